@@ -6,8 +6,8 @@ namespace common::AudioFileToolsImpl
 {
 // Passes everything to the file stream and notes in the owner's outcome whatever went wrong.
 // JUCE's file stream loses the result of a buffer flush inside a seek and of its final flush, so
-// its status is read after each of them. The disk writes start as the file grows, so that the
-// sync when the stream closes finds little left to do.
+// its status is read after each of them. The file goes to the disk as it grows, so that the sync
+// when the stream closes finds little left to do.
 class VerifiedOutputFile::CheckedStream : public juce::OutputStream
 {
 public:
@@ -21,6 +21,7 @@ public:
 
     ~CheckedStream() override
     {
+        writeBack.finish();
         flush();
         inner.reset();
         outcome.streamAlive = false;

@@ -19,6 +19,22 @@ WriteBack::WriteBack (const juce::File& file)
 
 WriteBack::~WriteBack()
 {
+    finish();
+}
+
+void WriteBack::finish()
+{
+    if (syncer.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            finishing = true;
+        }
+
+        wake.notify_one();
+        syncer.join();
+    }
+
     stop();
 }
 
@@ -43,11 +59,61 @@ void WriteBack::written (juce::int64 end)
     if (::sync_file_range (descriptor, (off64_t)started, (off64_t)(upTo - started), SYNC_FILE_RANGE_WRITE) !=
         0)
     {
-        stop();
+        finish();
         return;
     }
 #endif
 
     started = upTo;
+
+    if (started - syncRequested >= syncStepBytes)
+        requestSync (started);
+}
+
+void WriteBack::requestSync (juce::int64 end)
+{
+    syncRequested = end;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        syncWanted = end;
+    }
+
+    if (syncer.joinable())
+        wake.notify_one();
+    else
+        syncer = std::thread ([this] { syncWhileWritten(); });
+}
+
+void WriteBack::syncWhileWritten()
+{
+    juce::Thread::setCurrentThreadName ("Write-back sync");
+    juce::int64 synced = 0;
+    std::unique_lock<std::mutex> guard (lock);
+
+    for (;;)
+    {
+        wake.wait (guard, [&] { return finishing || syncWanted > synced; });
+
+        if (finishing)
+            return;
+
+        const auto target = syncWanted;
+        guard.unlock();
+
+#if JUCE_LINUX
+        // A failure is the final sync's to report (it sees the same error); this one only stops.
+        const bool ok = ::fdatasync (descriptor) == 0;
+#else
+        const bool ok = false;
+#endif
+
+        guard.lock();
+
+        if (!ok)
+            return;
+
+        synced = target;
+    }
 }
 } // namespace common::AudioFileToolsImpl

@@ -16,7 +16,9 @@ TEST (WriteBack, StartsOnAFileAndStopsQuietlyWhereTheSystemRefuses)
 {
     glorvak::test::ScratchFolder folder;
     const auto file = folder.child ("plain.bin");
-    ASSERT_TRUE (file.replaceWithData (std::string (3 << 20, 'x').data(), 3 << 20));
+    // Long enough for several of the syncs made while writing.
+    constexpr int fileBytes = 10 << 20;
+    ASSERT_TRUE (file.replaceWithData (std::string (fileBytes, 'x').data(), fileBytes));
 
     // A pipe has no pages to write back; a missing file cannot be opened at all.
     const auto pipe = folder.child ("pipe");
@@ -35,13 +37,15 @@ TEST (WriteBack, StartsOnAFileAndStopsQuietlyWhereTheSystemRefuses)
         SCOPED_TRACE (c.name);
         WriteBack writeBack (c.target);
 
-        for (juce::int64 end = 0; end <= 3 << 20; end += 100000)
+        for (juce::int64 end = 0; end <= fileBytes; end += 100000)
             writeBack.written (end);
 
         EXPECT_EQ (writeBack.isActive(), c.activeAfterwards);
+        writeBack.finish();
+        EXPECT_FALSE (writeBack.isActive());
     }
 
-    EXPECT_EQ (file.getSize(), 3 << 20);
+    EXPECT_EQ (file.getSize(), fileBytes);
 }
 
 TEST (WriteBack, AVerifiedFileWrittenInLargePiecesArrivesWhole)
