@@ -224,7 +224,7 @@ ISourceReader::Result FFmpegSourceReader::selectAudioStream (MediaType& type)
     for (unsigned int i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = (int)i == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
-    if (avformat_find_stream_info (format.get(), nullptr) < 0)
+    if (!containerDescribesStream() && avformat_find_stream_info (format.get(), nullptr) < 0)
         return failed;
 
     if (const auto result = openDecoder(); result != ok)
@@ -254,6 +254,21 @@ ISourceReader::Result FFmpegSourceReader::selectAudioStream (MediaType& type)
 
     type = output;
     return ok;
+}
+
+bool FFmpegSourceReader::containerDescribesStream() const
+{
+    // An MP4 names its codec, rate, channels and length in its header. Probing the stream as well
+    // opens a decoder and decodes a few packets only to learn the same, about half of the time
+    // an AAC file takes to open. Other containers (ADTS, MPEG audio, ASF, a fragmented MP4 that
+    // names no length) are probed.
+    const auto* stream = format->streams[streamIndex];
+    const auto* parameters = stream->codecpar;
+
+    return juce::String (format->iformat->name).startsWith ("mov,") &&
+           parameters->codec_id != AV_CODEC_ID_NONE && parameters->sample_rate > 0 &&
+           parameters->ch_layout.nb_channels > 0 && stream->duration != AV_NOPTS_VALUE &&
+           stream->duration > 0;
 }
 
 ISourceReader::Result FFmpegSourceReader::openDecoder()

@@ -51,6 +51,7 @@ private:
     FFmpegSourceReader (JuceIMFByteStream& stream, int audioTrackId);
 
     bool openInput();
+    bool containerDescribesStream() const;
     Result openDecoder();
     Result decodeNextChunk (Chunk& chunk);
     Result readNextPacket();
