@@ -40,6 +40,9 @@ juce::MemoryBlock encodeAlac (const testfixtures::PlanarPcm& pcm, const AlacOpti
     const bool wide = options.bitsPerSample > 16;
     context->sample_fmt = wide ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
     context->bits_per_raw_sample = options.bitsPerSample;
+    context->compression_level = options.compressionLevel;
+    av_opt_set_int (context->priv_data, "min_prediction_order", options.minPredictionOrder, 0);
+    av_opt_set_int (context->priv_data, "max_prediction_order", options.maxPredictionOrder, 0);
 
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

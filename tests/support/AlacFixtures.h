@@ -11,6 +11,11 @@ struct AlacOptions
     int sampleRate = 44100;
     int bitsPerSample = 16; // 16 or 24
     int frameSize = 4096;   // samples per packet
+    // The encoder's effort: 0 writes every packet verbatim, 1 and 2 predict; the LPC orders it
+    // may choose among (1 to 30).
+    int compressionLevel = 2;
+    int minPredictionOrder = 4;
+    int maxPredictionOrder = 6;
     // libavformat muxer: "ipod" (M4A, version-0 sound description), "mov" (QuickTime, the
     // cookie inside a "wave" atom) or "mp4".
     const char* muxer = "ipod";
