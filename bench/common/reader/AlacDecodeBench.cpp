@@ -29,7 +29,8 @@ struct AlacSource
     int bits;
 };
 
-constexpr AlacSource sources[] = {{"alac16-stereo.m4a", 2, 16}, {"alac24-stereo.m4a", 2, 24}, {"alac16-mono.m4a", 1, 16}};
+constexpr AlacSource sources[] = {
+    {"alac16-stereo.m4a", 2, 16}, {"alac24-stereo.m4a", 2, 24}, {"alac16-mono.m4a", 1, 16}};
 
 juce::File makeWav (const AlacSource& source)
 {
@@ -85,7 +86,8 @@ double threadCpuSeconds()
 void reportCpu (benchmark::State& state, double cpuSeconds, double audioSeconds)
 {
     reportRate (state, audioSeconds);
-    state.counters["ms_per_minute"] = cpuSeconds * 1000.0 * 60.0 / (audioSeconds * (double)state.iterations());
+    state.counters["ms_per_minute"] =
+        cpuSeconds * 1000.0 * 60.0 / (audioSeconds * (double)state.iterations());
 }
 
 void packets (benchmark::State& state, const AlacSource source)

@@ -453,7 +453,9 @@ TEST (AlacDecoder, HostileBytesNeverReachOutsideThePacketOrTheBuffer)
                 const auto d = decodeAlone (decoder, prefix, 4096);
 
                 if (cut < packets[p].size() * 3 / 4)
+                {
                     EXPECT_EQ (d.status, AlacDecoder::decodeError) << "packet " << p << " cut at " << cut;
+                }
             }
 
         // Garbled bytes, into a buffer of fewer frames than the packets hold.

@@ -77,12 +77,12 @@ bool FileReadAlac::createDecoder (bool)
 
     bitBuffer = {};
 
-    const auto pcmBytes = (size_t)bitsPerSample * numChannels * (size_t)largestFrameDuration / 8;
+    const auto pcmValues = (size_t)numChannels * (size_t)largestFrameDuration;
     inputBuffer.free();
     pcmBuffer.free();
-    packetBufferSize = pcmBytes + packetHeadroom;
+    packetBufferSize = pcmValues * bitsPerSample / 8 + packetHeadroom;
     inputBuffer.malloc (packetBufferSize);
-    pcmBuffer.malloc (pcmBytes);
+    pcmBuffer.malloc (pcmValues);
     decodeBuffer = pcmBuffer.get();
     return true;
 }
@@ -99,15 +99,13 @@ void FileReadAlac::deleteDecoder()
     magicCookieSize = 0;
 }
 
-bool FileReadAlac::decodeFrame (int sample, int frameIndexToDecode, bool restart)
+bool FileReadAlac::decodeFrame (int sample, int frameIndexToDecode, bool)
 {
     bufferPosition = 0;
     bufferCount = 0;
 
+    // The decoder keeps nothing from one packet to the next: a jump needs no fresh one.
     if (decoder == nullptr || stream == nullptr)
-        return false;
-
-    if (restart && !resetDecoder())
         return false;
 
     for (int i = juce::jmax (0, frameIndexToDecode); i < (int)frameIndex.size(); ++i)
@@ -133,8 +131,9 @@ bool FileReadAlac::decodeFrame (int sample, int frameIndexToDecode, bool restart
             }
 
             bitBuffer.init (inputBuffer.get(), (juce::uint32)got);
-            ok = decoder->decode (bitBuffer, pcmBuffer.get(), (juce::uint32)juce::jmax (0, entry.sampleCount),
-                                  numChannels, &decoded) == AlacDecoder::noError;
+            ok = decoder->decodeToInt32 (bitBuffer, pcmBuffer.get(),
+                                         (juce::uint32)juce::jmax (0, entry.sampleCount), numChannels,
+                                         &decoded) == AlacDecoder::noError;
         }
 
         // Pre-roll output is dropped; one that fails only settles the decoder less, so go on.
@@ -151,17 +150,6 @@ bool FileReadAlac::decodeFrame (int sample, int frameIndexToDecode, bool restart
     }
 
     return false;
-}
-
-juce::int32 FileReadAlac::pcmValue (int valueIndex) const noexcept
-{
-    const auto* bytes = pcmBuffer.get() + (size_t)valueIndex * bytesPerSample;
-    juce::uint32 value = 0;
-
-    for (int b = 0; b < bytesPerSample; ++b)
-        value |= (juce::uint32)bytes[b] << (32 - 8 * (bytesPerSample - b));
-
-    return (juce::int32)value;
 }
 
 void FileReadAlac::read (int startSample, StereoSample* dest, int numFrames)
@@ -253,11 +241,16 @@ void FileReadAlac::read (int startSample, StereoSample* dest, int numFrames)
                 (int)juce::jmin ((juce::int64) (numFrames - j), (juce::int64)lengthInSamples - position,
                                  (juce::int64) ((bufferCount - bufferPosition) / channels));
 
-            for (int k = 0; k < run; ++k, bufferPosition += channels)
+            const auto* values = pcmBuffer.get() + bufferPosition;
+            const auto last = channels - 1;
+
+            for (int k = 0; k < run; ++k, values += channels)
             {
-                dest[j + k].left = (float)pcmValue (bufferPosition) * gainLeft;
-                dest[j + k].right = (float)pcmValue (bufferPosition + channels - 1) * gainRight;
+                dest[j + k].left = (float)values[0] * gainLeft;
+                dest[j + k].right = (float)values[last] * gainRight;
             }
+
+            bufferPosition += run * channels;
 
             j += run - 1;
         }

@@ -7,9 +7,9 @@
 namespace quelbix
 {
 // Reader of Apple Lossless audio in MP4/M4A files: at most 48000 Hz, mono or stereo, 16 or 24
-// bits. The container is read by Mp4AtomParser; each packet is decoded on its own. A jump
-// re-creates the decoder and decodes getPrerollFrames() packets before the wanted one, so no
-// decoder state carries over a jump; sequential reads decode each packet once.
+// bits. The container is read by Mp4AtomParser; each packet is decoded on its own. ALAC packets
+// carry no state from one to the next, so a jump decodes the wanted packet and no pre-roll, and
+// sequential reads decode each packet once.
 class FileReadAlac : public AbstractFileReadDec
 {
 public:
@@ -29,16 +29,15 @@ public:
     // before currentFrame; stops after the first one at or past it. A pre-roll packet that does
     // not decode is skipped. False when the wanted packet does not decode or the index ends.
     bool decodeFrame (int sample, int frameIndexToDecode, bool restart) override;
+    int getPrerollFrames() override { return 0; }
 
 private:
     // A new decoder from the cookie in place of the old one; false when the cookie is refused.
     bool resetDecoder();
-    // Turns the 2 or 3 little-endian bytes at a PCM value into a left-justified 32-bit integer.
-    juce::int32 pcmValue (int valueIndex) const noexcept;
 
     juce::int32 largestFrameDuration = 0;
     size_t packetBufferSize = 0;            // inputBuffer holds one packet of at most this many bytes
-    juce::HeapBlock<juce::uint8> pcmBuffer; // one decoded packet, interleaved
+    juce::HeapBlock<juce::int32> pcmBuffer; // one decoded packet, interleaved, full scale 2^31
     std::unique_ptr<AlacDecoder> decoder;
     AlacDecoder::BitBuffer bitBuffer;
     juce::HeapBlock<juce::uint8> magicCookie;
