@@ -83,36 +83,80 @@ public:
     bool overran() const noexcept { return position > end; }
     juce::uint64 bitsLeft() const noexcept { return exhausted() ? 0 : end - position; }
 
-    // One value of the adaptive Golomb code: a unary prefix of up to 9 ones ended by a zero, then
-    // k bits holding the remainder plus one (0 and 1 both mean remainder 0, in k - 1 bits); nine
-    // ones are followed by the value itself in escapeBits bits. k is 1 to 23, escapeBits 1 to 32,
-    // so one word holds the whole code.
-    juce::uint32 readScalar (int k, int escapeBits) noexcept
+    // A reader of many codes in a row, which keeps the bits ahead in a register: each refill
+    // loads a word at the next whole byte, whose address is known before the code in hand is
+    // decoded, so the load does not wait for it. Hands the position back when it goes.
+    class Stream
     {
-        const auto word = peek();
-        const int ones = __builtin_clzll (~word | 1);
-
-        if (ones >= prefixLimit)
+    public:
+        explicit Stream (BitReader& r) noexcept
+            : reader (r)
+            , next ((size_t)(r.position >> 3))
         {
-            position += (juce::uint64) (prefixLimit + escapeBits);
-            return (juce::uint32) ((word << prefixLimit) >> (64 - escapeBits));
+            refill();
+            consume ((int)(r.position & 7));
         }
 
-        const auto suffix = (juce::uint32) ((word << (ones + 1)) >> (64 - k));
-        auto value = ((juce::uint32)ones << k) - (juce::uint32)ones; // ones * (2^k - 1)
+        ~Stream() { reader.position = (juce::uint64)next * 8 - (juce::uint64)available; }
 
-        if (suffix > 1)
+        bool exhausted() const noexcept
         {
-            value += suffix - 1;
-            position += (juce::uint64) (ones + 1 + k);
-        }
-        else
-        {
-            position += (juce::uint64) (ones + k);
+            return (juce::uint64)next * 8 - (juce::uint64)available >= reader.end;
         }
 
-        return value;
-    }
+        // Afterwards at least 56 bits are ahead.
+        void refill() noexcept
+        {
+            juce::uint64 word;
+            std::memcpy (&word, reader.data + juce::jmin (next, reader.size), sizeof (word));
+            bits |= __builtin_bswap64 (word) >> available;
+            next += (63 - available) >> 3;
+            available |= 56;
+        }
+
+        // One value of the adaptive Golomb code: a unary prefix of up to 9 ones ended by a zero,
+        // then k bits holding the remainder plus one (0 and 1 both mean remainder 0, in k - 1
+        // bits); nine ones are followed by the value itself in escapeBits bits. k is 1 to 23 and
+        // escapeBits 1 to 32, so the 56 bits after a refill hold the whole code.
+        juce::uint32 readScalar (int k, int escapeBits) noexcept
+        {
+            const int ones = __builtin_clzll (~bits | 1);
+
+            if (ones >= prefixLimit)
+            {
+                const auto value = (juce::uint32) ((bits << prefixLimit) >> (64 - escapeBits));
+                consume (prefixLimit + escapeBits);
+                return value;
+            }
+
+            const auto suffix = (juce::uint32) ((bits << (ones + 1)) >> (64 - k));
+            auto value = ((juce::uint32)ones << k) - (juce::uint32)ones; // ones * (2^k - 1)
+
+            if (suffix > 1)
+            {
+                value += suffix - 1;
+                consume (ones + 1 + k);
+            }
+            else
+            {
+                consume (ones + k);
+            }
+
+            return value;
+        }
+
+    private:
+        void consume (int count) noexcept
+        {
+            bits <<= count;
+            available -= count;
+        }
+
+        BitReader& reader;
+        size_t next;           // the first byte not yet loaded into bits
+        juce::uint64 bits = 0; // the bits ahead, from the top; zeros below the available ones
+        int available = 0;
+    };
 
 private:
     const juce::uint8* data;
@@ -136,16 +180,19 @@ struct RiceSetup
 // All arithmetic on the history wraps in 32 bits. False when the packet runs out first.
 bool decodeResiduals (BitReader& reader, juce::int32* out, juce::uint32 count, const RiceSetup& rice) noexcept
 {
+    BitReader::Stream stream (reader);
+
     juce::uint32 history = rice.initialHistory;
     juce::uint32 signModifier = 0;
 
     for (juce::uint32 i = 0; i < count; ++i)
     {
-        if (reader.exhausted())
+        if (stream.exhausted())
             return false;
 
+        stream.refill();
         const int k = juce::jmin (log2Floor ((history >> 9) + 3), rice.limit);
-        const auto x = reader.readScalar (k, rice.escapeBits) + signModifier;
+        const auto x = stream.readScalar (k, rice.escapeBits) + signModifier;
         signModifier = 0;
         out[i] = (juce::int32) ((x >> 1) ^ (0u - (x & 1u)));
 
@@ -157,7 +204,8 @@ bool decodeResiduals (BitReader& reader, juce::int32* out, juce::uint32 count, c
         if (history < 128 && i + 1 < count)
         {
             const int runK = juce::jmin (7 - log2Floor (history) + (int)((history + 16) >> 6), rice.limit);
-            auto run = reader.readScalar (runK, runEscapeBits);
+            stream.refill();
+            auto run = stream.readScalar (runK, runEscapeBits);
 
             if (run > 0)
             {
