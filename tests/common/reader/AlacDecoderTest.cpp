@@ -414,6 +414,25 @@ TEST (AlacDecoder, HandWrittenPacketsDecodeAsTheFormatSays)
         EXPECT_EQ (valueAt (d.pcm, 24, 2, 1, 0), 8388607);
         EXPECT_EQ (valueAt (d.pcm, 24, 2, 1, 1), -2);
     }
+    {
+        SCOPED_TRACE ("fill and data-stream elements around the audio are skipped");
+        AlacDecoder decoder;
+        const auto cookie = cookieFor (1, 16);
+        ASSERT_EQ (decoder.init (cookie.data(), 24), AlacDecoder::noError);
+        PacketWriter w;
+        w.put (6, 3).put (2, 4).put (0xabcd, 16);      // fill: 2 bytes
+        w.put (4, 3).put (0, 4).put (1, 1).put (3, 8); // data stream, byte-aligned, 3 bytes
+        w.put (0, (8 - w.used % 8) % 8).put (0xffffff, 24);
+        w.put (6, 3).put (15, 4).put (2, 8); // fill: 15 + 2 - 1 bytes
+        for (int i = 0; i < 16; ++i)
+            w.put (0xff, 8);
+        w.element (0, true, 0, true, 2).put (0x1234, 16).put (0xfedc, 16).end();
+        const auto d = decodeAlone (decoder, w.bytes, 4096);
+        ASSERT_EQ (d.status, AlacDecoder::noError);
+        ASSERT_EQ (d.frames, 2u);
+        EXPECT_EQ (valueAt (d.pcm, 16, 1, 0, 0), 0x1234);
+        EXPECT_EQ (valueAt (d.pcm, 16, 1, 1, 0), (juce::int32) (juce::int16)0xfedc);
+    }
 }
 
 // Packets that are cut, garbled or lie about their sizes are refused or decode to something, but
@@ -524,6 +543,8 @@ TEST (AlacDecoder, PacketsThatLieAreRefused)
          [] (PacketWriter& w) { w.element (0, true, 0, true, 1).put (1, 16).end(); }},
         {"no end", 1, 16, [] (PacketWriter& w) { w.element (0, true, 0, true, 1).put (1, 16); }},
         {"an element that is not audio", 1, 16, [] (PacketWriter& w) { w.put (2, 3).put (0, 32).end(); }},
+        {"a data stream longer than the packet", 1, 16,
+         [] (PacketWriter& w) { w.put (4, 3).put (0, 4).put (0, 1).put (255, 8).put (255, 8).end(); }},
         {"three bytes shifted out of sixteen bits", 1, 16,
          [] (PacketWriter& w)
          {
