@@ -2,6 +2,8 @@
 
 #include "common/reader/Mp4AtomParser.h"
 
+#include <iterator>
+
 namespace quelbix
 {
 namespace
@@ -321,36 +323,11 @@ void predictChannel (juce::int32* samples, juce::uint32 count, const juce::int16
         return;
     }
 
-    switch (order)
-    {
-        case 1:
-            predict<1> (samples, count, coefs, order, quant, bits);
-            break;
-        case 2:
-            predict<2> (samples, count, coefs, order, quant, bits);
-            break;
-        case 3:
-            predict<3> (samples, count, coefs, order, quant, bits);
-            break;
-        case 4:
-            predict<4> (samples, count, coefs, order, quant, bits);
-            break;
-        case 5:
-            predict<5> (samples, count, coefs, order, quant, bits);
-            break;
-        case 6:
-            predict<6> (samples, count, coefs, order, quant, bits);
-            break;
-        case 7:
-            predict<7> (samples, count, coefs, order, quant, bits);
-            break;
-        case 8:
-            predict<8> (samples, count, coefs, order, quant, bits);
-            break;
-        default:
-            predict<0> (samples, count, coefs, order, quant, bits);
-            break;
-    }
+    using Predictor = void (*) (juce::int32*, juce::uint32, const juce::int16*, int, int, int) noexcept;
+    static constexpr Predictor unrolled[] = {predict<0>, predict<1>, predict<2>, predict<3>, predict<4>,
+                                             predict<5>, predict<6>, predict<7>, predict<8>};
+    (order < (int)std::size (unrolled) ? unrolled[order] : predict<0>)(samples, count, coefs, order, quant,
+                                                                       bits);
 }
 
 struct ElementHeader

@@ -330,6 +330,14 @@ public:
         return hasSize ? put (count, 32) : *this;
     }
 
+    // The compressed part of a one-channel element up to its coefficients: no mixing, then the
+    // prediction type, rounding shift, Rice multiplier and order.
+    PacketWriter& prediction (int type, int quant, int multiplier, int order)
+    {
+        put (0, 8).put (0, 8).put ((juce::uint32)type, 4).put ((juce::uint32)quant, 4);
+        return put ((juce::uint32)multiplier, 3).put ((juce::uint32)order, 5);
+    }
+
     PacketWriter& end() { return put (7, 3); }
 
     std::vector<juce::uint8> bytes;
@@ -548,37 +556,19 @@ TEST (AlacDecoder, PacketsThatLieAreRefused)
         {"three bytes shifted out of sixteen bits", 1, 16,
          [] (PacketWriter& w)
          {
-             w.element (0, true, 3, false, 4)
-                 .put (0, 8)
-                 .put (0, 8)
-                 .put (0, 4)
-                 .put (1, 4)
-                 .put (4, 3)
-                 .put (0, 5);
+             w.element (0, true, 3, false, 4).prediction (0, 1, 4, 0);
              w.put (0, 32).put (0, 32).end();
          }},
         {"no rounding shift in the predictor", 1, 16,
          [] (PacketWriter& w)
          {
-             w.element (0, true, 0, false, 4)
-                 .put (0, 8)
-                 .put (0, 8)
-                 .put (0, 4)
-                 .put (0, 4)
-                 .put (4, 3)
-                 .put (1, 5);
+             w.element (0, true, 0, false, 4).prediction (0, 0, 4, 1);
              w.put (1, 16).put (0, 32).end();
          }},
         {"Rice prefixes of ones to the end", 1, 16,
          [] (PacketWriter& w)
          {
-             w.element (0, true, 0, false, 4096)
-                 .put (0, 8)
-                 .put (0, 8)
-                 .put (0, 4)
-                 .put (9, 4)
-                 .put (4, 3)
-                 .put (0, 5);
+             w.element (0, true, 0, false, 4096).prediction (0, 9, 4, 0);
 
              for (int i = 0; i < 64; ++i)
                  w.put (0xffffffffu, 32);
