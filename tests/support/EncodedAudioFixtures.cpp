@@ -187,17 +187,33 @@ bool encodePcm (const char* encoderName, const PlanarPcm& pcm, int sampleRate, i
 }
 } // namespace
 
-juce::MemoryBlock encodeMpegAudio (const char* encoderName, const PlanarPcm& pcm, int sampleRate, int bitRate)
+namespace
+{
+// An encoder told to keep a quality rather than a bit rate: libmp3lame maps the quality scale to
+// its -V setting.
+void setVariableRate (AVCodecContext& context, int vbrQuality)
+{
+    if (vbrQuality < 0)
+        return;
+
+    context.flags |= AV_CODEC_FLAG_QSCALE;
+    context.global_quality = FF_QP2LAMBDA * vbrQuality;
+}
+} // namespace
+
+juce::MemoryBlock encodeMpegAudio (const char* encoderName, const PlanarPcm& pcm, int sampleRate, int bitRate,
+                                   int vbrQuality)
 {
     juce::MemoryBlock result;
-    encodePcm (encoderName, pcm, sampleRate, bitRate, {},
-               [&] (AVCodecContext&, const AVPacket& packet)
-               { result.append (packet.data, (size_t)packet.size); });
+    encodePcm (
+        encoderName, pcm, sampleRate, bitRate,
+        [vbrQuality] (AVCodecContext& context) { setVariableRate (context, vbrQuality); },
+        [&] (AVCodecContext&, const AVPacket& packet) { result.append (packet.data, (size_t)packet.size); });
     return result;
 }
 
 juce::MemoryBlock encodeInContainer (const char* encoderName, const char* muxerName, const PlanarPcm& pcm,
-                                     int sampleRate, int bitRate)
+                                     int sampleRate, int bitRate, int vbrQuality)
 {
     juce::MemoryBlock result;
     const juce::TemporaryFile temporary ("." + juce::String (muxerName));
@@ -214,6 +230,8 @@ juce::MemoryBlock encodeInContainer (const char* encoderName, const char* muxerN
     {
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
             context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        setVariableRate (context, vbrQuality);
     };
 
     // The stream and the header wait for the opened encoder: its parameters go into the header.

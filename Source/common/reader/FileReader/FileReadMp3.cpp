@@ -15,7 +15,17 @@ constexpr size_t framesBeforeTolerance = 4;
 constexpr int maxMismatches = 4;
 // A decoder that emits nothing for this many calls in a row without new input is stuck.
 constexpr int maxIdleDecodeCalls = 64;
+// libmpg123's synthesis filter writes into a ring of 16 slots, one slot per 32 output samples of
+// a channel, and the rounding of a sum depends on where in the ring it starts. A frame turns the
+// ring by 12 (Layer I), 36 (Layers II and III of MPEG-1) or 18 slots (Layer III of MPEG-2): after
+// 8 frames every kind is back where it started. Restarts happen a multiple of this many frames
+// after the first audio frame, so the ring stands where decoding from the start has it.
 constexpr int ringAlignFrames = 8;
+// A Layer III frame's main data may begin up to this many bytes before its own (the bit
+// reservoir: 9 bits of the side information in MPEG-1, 8 in MPEG-2).
+constexpr int maxReservoirBytes = 511;
+constexpr int maxReservoirBytesMpeg2 = 255;
+constexpr int maxFrameBytes = 1441; // Layer III at 320 kbit/s and 32 kHz, padded
 
 const int sampleRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
 
@@ -340,27 +350,96 @@ FileReadMp3::~FileReadMp3()
 
 bool FileReadMp3::analyze()
 {
+    const auto adopted = std::move (adoptedAnalysis);
+
+    if (adopted != nullptr && stream != nullptr && adopted->fileBytes == stream->getTotalLength())
+    {
+        frameIndex = std::move (adoptedIndex);
+        apply (*adopted);
+        partsDecodeAlike = true;
+        return createDecoder (false);
+    }
+
     FrameAnalyzer analyzer;
 
     if (!analyzer.analyze (frameIndex, stream.get()))
         return false;
 
-    lengthInSamples = analyzer.lengthInSamples;
-    sampleRate = analyzer.sampleRate;
-    numChannels = analyzer.numChannels;
+    Analysis found;
+    found.fileBytes = stream->getTotalLength();
+    found.lengthInSamples = analyzer.lengthInSamples;
+    found.sampleRate = analyzer.sampleRate;
+    found.numChannels = analyzer.numChannels;
+    found.bitRate = analyzer.bitRate;
+    found.vbr = analyzer.vbr;
+    found.mpeg1 = analyzer.reference.mpeg1;
+    found.layer = analyzer.reference.layer;
+    found.channelMode = analyzer.reference.mode;
+    found.headerSignature = analyzer.reference.signature;
+    found.samplesPerFrame = analyzer.samplesPerFrame;
+    found.skipSamples = analyzer.skipSamples;
+    apply (found);
+    partsDecodeAlike = startsWithOwnMainData();
+    return createDecoder (false);
+}
+
+bool FileReadMp3::startsWithOwnMainData()
+{
+    // Only Layer III has a bit reservoir.
+    if (layer != 1)
+        return true;
+
+    const int first = getFirstAudioFrame();
+
+    if (first >= (int)frameIndex.size())
+        return false;
+
+    juce::uint8 bytes[7];
+
+    if (!stream->setPosition (frameIndex[(size_t)first].byteOffset) || !readFully (*stream, bytes, 7))
+        return false;
+
+    // main_data_begin: the first 9 (MPEG-1) or 8 bits after the header and its checksum.
+    const auto* sideInfo = bytes + ((bytes[1] & 1) == 0 ? 6 : 4);
+    return (mpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7) : sideInfo[0]) == 0;
+}
+
+void FileReadMp3::apply (const Analysis& analysis)
+{
+    fileBytes = analysis.fileBytes;
+    lengthInSamples = analysis.lengthInSamples;
+    sampleRate = analysis.sampleRate;
+    numChannels = analysis.numChannels;
     bitsPerSample = 16;
     bytesPerSample = 2;
     gainLeft = gainRight = 1.0f / 32768.0f;
-    bitRate = analyzer.bitRate;
-    vbr = analyzer.vbr;
-    mpeg1 = analyzer.reference.mpeg1;
-    layer = analyzer.reference.layer;
-    channelMode = analyzer.reference.mode;
-    headerSignature = analyzer.reference.signature;
-    samplesPerFrame = analyzer.samplesPerFrame;
-    skipSamples = analyzer.skipSamples;
+    bitRate = analysis.bitRate;
+    vbr = analysis.vbr;
+    mpeg1 = analysis.mpeg1;
+    layer = analysis.layer;
+    channelMode = analysis.channelMode;
+    headerSignature = analysis.headerSignature;
+    samplesPerFrame = analysis.samplesPerFrame;
+    skipSamples = analysis.skipSamples;
+}
 
-    return createDecoder (false);
+std::unique_ptr<AbstractReader> FileReadMp3::openAnother() const
+{
+    if (!openedFromPath || path.isEmpty() || frameIndex.empty() || !partsDecodeAlike)
+        return nullptr;
+
+    auto another = std::make_unique<FileReadMp3>();
+    // Reads its parts from start to end in large pieces: a plain buffer serves that best.
+    another->bufferMode = blockBuffered;
+    another->adoptedAnalysis = std::make_unique<Analysis> (
+        Analysis{fileBytes, lengthInSamples, sampleRate, numChannels, bitRate, vbr, mpeg1, layer, channelMode,
+                 headerSignature, samplesPerFrame, skipSamples});
+    another->adoptedIndex = frameIndex;
+
+    if (!another->open (path))
+        return nullptr;
+
+    return another;
 }
 
 void FileReadMp3::updateLengthFromFileSize (juce::int64 totalBytes)
@@ -482,6 +561,111 @@ int FileReadMp3::getFrameLength (int index) const
     return juce::jmax (0, next - frameIndex[(size_t)index].firstSample);
 }
 
+int FileReadMp3::restartFrameFor (int wanted, int notAfter) const
+{
+    const int firstAudio = getFirstAudioFrame();
+
+    // The wanted frame's output depends on the overlap and the synthesis history that the frames
+    // before it leave (MPEG-2 Layer III carries one granule per frame, Layer I turns the ring only
+    // 12 slots): two frames suffice, one more is kept for good measure.
+    const int start = juce::jmin (notAfter, wanted - 3);
+    // A Layer III restart is preceded by a made-up frame that stands for the frame before it.
+    const int lead = layer == 1 ? 1 : 0;
+
+    if (start - lead <= firstAudio)
+        return firstAudio;
+
+    const int aligned = firstAudio + lead + ((start - lead - firstAudio) / ringAlignFrames) * ringAlignFrames;
+
+    if (lead == 0)
+        return aligned;
+
+    // The made-up frame carries the reservoir that a straight decode has at the restart; close to
+    // the start there is less than a full one, and decoding from the start is what gives that.
+    const int reservoir = getReservoirBytes();
+    int bytes = 0;
+
+    for (int k = aligned - 1; k >= firstAudio && bytes < reservoir; --k)
+        bytes += getMainDataBytes (frameIndex[(size_t)k].getByteSize(), true);
+
+    return bytes >= reservoir ? aligned : firstAudio;
+}
+
+int FileReadMp3::getReservoirBytes() const noexcept
+{
+    return mpeg1 ? maxReservoirBytes : maxReservoirBytesMpeg2;
+}
+
+int FileReadMp3::getSideInfoBytes() const noexcept
+{
+    FrameHeader layerThree;
+    layerThree.layer = 1;
+    layerThree.mpeg1 = mpeg1;
+    layerThree.mode = channelMode;
+    return layerThree.getSideInfoSize();
+}
+
+int FileReadMp3::getMainDataBytes (int frameBytes, bool withCrc) const
+{
+    return juce::jmax (0, frameBytes - 4 - (withCrc ? 2 : 0) - getSideInfoBytes());
+}
+
+bool FileReadMp3::feedReservoirFrame (int start)
+{
+    // The main data of the frames before start, the newest last, as the reservoir holds it.
+    juce::uint8 reservoir[maxReservoirBytes];
+    const int wanted = getReservoirBytes();
+    int have = 0;
+
+    for (int k = start - 1; k >= getFirstAudioFrame() && have < wanted; --k)
+    {
+        const auto& entry = frameIndex[(size_t)k];
+        juce::uint8 header[4];
+
+        if (!stream->setPosition (entry.byteOffset) || !readFully (*stream, header, 4))
+            return false;
+
+        const bool crc = (header[1] & 1) == 0;
+        const int take = juce::jmin (getMainDataBytes (entry.getByteSize(), crc), wanted - have);
+        have += take;
+
+        if (!stream->setPosition ((juce::int64)entry.byteOffset + entry.getByteSize() - take) ||
+            !readFully (*stream, reservoir + maxReservoirBytes - have, take))
+            return false;
+    }
+
+    // The frame: start's header without a checksum, at the lowest bit rate whose frame holds the
+    // side information, four zero bytes (so it never reads as a Xing or Info tag) and the
+    // reservoir. Its side information is all zero: no main data of its own, a silent granule that
+    // turns the synthesis ring as any frame does.
+    juce::uint8 header[4];
+
+    if (!stream->setPosition (frameIndex[(size_t)start].byteOffset) || !readFully (*stream, header, 4))
+        return false;
+
+    header[1] |= 1;
+    header[2] &= 0x0d; // bit-rate index and padding cleared
+    FrameHeader parsed;
+    const int needed = 4 + getSideInfoBytes() + 4 + have;
+
+    for (int rateIndex = 1; rateIndex <= 14; ++rateIndex)
+    {
+        header[2] = (juce::uint8) ((header[2] & 0x0f) | (rateIndex << 4));
+
+        if (FrameHeader::parse (header, parsed) && parsed.frameBytes >= needed)
+            break;
+    }
+
+    if (parsed.frameBytes < needed || parsed.frameBytes > maxFrameBytes)
+        return false;
+
+    juce::uint8 frame[maxFrameBytes] = {};
+    std::memcpy (frame, header, 4);
+    std::memcpy (frame + parsed.frameBytes - have, reservoir + maxReservoirBytes - have, (size_t)have);
+    library.getFunctions().feed (decoder, frame, (size_t)parsed.frameBytes);
+    return true;
+}
+
 int FileReadMp3::getFirstAudioFrame() const
 {
     int index = 0;
@@ -546,18 +730,23 @@ bool FileReadMp3::decodeFrame (int sample, int frameIndexToDecode, bool seek)
 
     if (seek || !streamOpen)
     {
+        // A fresh stream state: the ring, the overlap and the reservoir start empty, and refill
+        // from the frames fed before the wanted one.
         f.openFeed (decoder);
         streamOpen = true;
         streamFirstFrame = -1;
-        // The decoder's synthesis filter turns through a ring of 16 slots, 2 to 12 per frame
-        // depending on the layer; the rounding of its output depends on the slot. Starting a
-        // multiple of 8 frames after the first audio frame puts the ring where sequential
-        // decoding from the start has it, so a jump yields the same bits as reading through.
-        const int firstAudio = getFirstAudioFrame();
-        const int aligned = firstAudio + (juce::jmax (0, frameIndexToDecode - firstAudio) / ringAlignFrames) *
-                                             ringAlignFrames;
-        nextFeed = juce::jlimit (0, entries, juce::jmin (aligned, frameIndexToDecode));
+        nextFeed = juce::jlimit (0, entries,
+                                 restartFrameFor (juce::jmax (0, (int)currentFrame), frameIndexToDecode));
         flushedTail = false;
+
+        if (layer == 1 && nextFeed > getFirstAudioFrame() && nextFeed < entries)
+        {
+            // Its output stands for the frame before the restart and is dropped with the pre-roll.
+            if (!feedReservoirFrame (nextFeed))
+                return false;
+
+            streamFirstFrame = nextFeed - 1;
+        }
     }
 
     const int wanted = juce::jmax (0, (int)currentFrame);

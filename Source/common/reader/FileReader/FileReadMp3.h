@@ -12,6 +12,10 @@ namespace quelbix
 //
 // A first frame holding a "Xing", "Info" or "VBRI" header carries no audio of its own: it is
 // indexed and counted in the length but delivered as silence and never fed to the decoder.
+//
+// Any frame decodes to the same bits whether reading went straight through to it or jumped there
+// (see restartFrameFor), so further readers from openAnother can decode other parts of a file on
+// other threads. They take over the first reader's analysis instead of walking the file again.
 class FileReadMp3 : public AbstractFileReadDec
 {
 public:
@@ -83,18 +87,57 @@ public:
     void deleteDecoder() override;
     bool decodeFrame (int sample, int frameIndexToDecode, bool seek) override;
     int getPrerollFrames() override { return 20; }
+    // A reader of the same file that starts from this one's analysis; null when this one was not
+    // opened from a path.
+    std::unique_ptr<AbstractReader> openAnother() const override;
 
     // 128 when the stream ends in an ID3v1 tag, else 0.
     int getTrailingTagSize();
 
     const std::vector<FrameIndexEntry>& getFrameIndex() const noexcept { return frameIndex; }
     juce::int32 getSkipSamples() const noexcept { return skipSamples; }
+    juce::int32 getSamplesPerFrame() const noexcept { return samplesPerFrame; }
     int getLayer() const noexcept { return layer; }
     bool isMpeg1() const noexcept { return mpeg1; }
 
 private:
     static constexpr int inputBufferSize = 8192;
     static constexpr int maxSamplesPerFrame = 1152;
+
+    // What analysing a file of fileBytes bytes found, besides the frame index: another reader of
+    // the file takes it over.
+    struct Analysis
+    {
+        juce::int64 fileBytes = -1;
+        juce::int32 lengthInSamples = 0;
+        juce::int32 sampleRate = 0;
+        juce::uint16 numChannels = 0;
+        juce::int32 bitRate = 0;
+        bool vbr = false;
+        bool mpeg1 = false;
+        int layer = 0;
+        int channelMode = 0;
+        juce::uint32 headerSignature = 0;
+        juce::int32 samplesPerFrame = 0;
+        juce::int32 skipSamples = 0;
+    };
+
+    void apply (const Analysis& analysis);
+    // False for a Layer III stream whose first audio frame reaches back into a reservoir before
+    // the file (cut out of a longer stream): the decoder then makes up that frame's main data, and
+    // how depends on the bytes it happens to get, so a restart cannot match reading from the start.
+    bool startsWithOwnMainData();
+    // The frame to restart the decoder at so that frame wanted, and every one after it, comes out
+    // as reading straight through gives it; at or before notAfter.
+    int restartFrameFor (int wanted, int notAfter) const;
+    // Layer III: how far back main data may begin, the side information's size, and the bytes of
+    // main data in a frame of that size.
+    int getReservoirBytes() const noexcept;
+    int getSideInfoBytes() const noexcept;
+    int getMainDataBytes (int frameBytes, bool withCrc) const;
+    // Feeds a frame that fills the decoder's bit reservoir as a straight decode has it before
+    // start, and decodes to silence.
+    bool feedReservoirFrame (int start);
 
     bool feedFrame (int index);
     bool feedBytes (juce::int64 offset, int numBytes);
@@ -114,6 +157,8 @@ private:
     juce::uint32 headerSignature = 0;
     juce::int32 samplesPerFrame = 0;
     juce::int32 skipSamples = 0;
+    juce::int64 fileBytes = -1;    // the size of the file when it was analysed
+    bool partsDecodeAlike = false; // whether openAnother may give a reader
 
     // The decoder's stream since the last restart: which index entry it was first fed, and the
     // next one to feed. Its frame numbers count from that first entry.
@@ -124,6 +169,11 @@ private:
     bool decoderRefusedFormat = false;
 
     juce::HeapBlock<juce::int16> silence;
+
+    // Set by openAnother before opening: analyze takes them over when the file still has the size
+    // it had for the reader that made them.
+    std::unique_ptr<Analysis> adoptedAnalysis;
+    std::vector<FrameIndexEntry> adoptedIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileReadMp3)
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using quelbix::FileReadMp3;
 using quelbix::Mpg123DynamicLibraryHandle;
 using quelbix::StereoSample;
@@ -295,12 +297,8 @@ TEST_P (Mp3Streams, IndexMatchesTheHeadersAndOutputEqualsAWholeFileDecode)
         EXPECT_GT (audible, reader.getLengthInSamples() / 2);
     }
 
-    // Jumps anywhere give what sequential reading gave. Layer III decoding restarts without the
-    // bit reservoir and the synthesis state of the frames before the pre-roll: on some streams a
-    // rare sample then rounds to the neighbouring 16-bit step. Layers I and II must match exactly.
-    const float tolerance = c.layer == 1 ? 1.0f / 32768.0f : 0.0f;
+    // Jumps anywhere give exactly what sequential reading gave.
     juce::Random random (5);
-    int inexact = 0;
 
     for (int jump = 0; jump < 30; ++jump)
     {
@@ -313,15 +311,10 @@ TEST_P (Mp3Streams, IndexMatchesTheHeadersAndOutputEqualsAWholeFileDecode)
         {
             const int i = start + k;
             const auto want = i < reader.getLengthInSamples() ? sequential[(size_t)i] : StereoSample{};
-            const auto& got = jumped[(size_t)k];
-            ASSERT_LE (std::abs (got.left - want.left), tolerance) << "jump to " << start << ": sample " << i;
-            ASSERT_LE (std::abs (got.right - want.right), tolerance)
-                << "jump to " << start << ": sample " << i;
-            inexact += got.left != want.left || got.right != want.right ? 1 : 0;
+            ASSERT_EQ (jumped[(size_t)k].left, want.left) << "jump to " << start << ": sample " << i;
+            ASSERT_EQ (jumped[(size_t)k].right, want.right) << "jump to " << start << ": sample " << i;
         }
     }
-
-    EXPECT_LT (inexact, 50) << "off-by-one-step samples must stay rare";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -439,5 +432,196 @@ TEST (FileReadMp3, DamagedFilesNeitherCrashNorHang)
     }
 
     testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Other readers of the same file decode its parts on other threads: whatever part they are asked
+// for, after whatever they read before, their frames must be the very frames of one reader going
+// straight through, to the bit, or a conversion would depend on the number of cores.
+struct PartsCase
+{
+    const char* name;
+    const char* encoder;
+    int sampleRate;
+    int channels;
+    int bitRate;
+    int vbrQuality; // -1: constant bit rate
+    // An ID3v2 tag and a Xing/Info frame with LAME's delay and padding before the audio, as
+    // FFmpeg's muxer writes them.
+    bool lameHeader;
+    // Whether the reader takes that frame for the stream's first: FFmpeg marks it stereo where the
+    // frames are joint stereo, so in stereo files it reads as a stray header and is passed over.
+    bool tagFrameIndexed;
+};
+
+class Mp3Parts : public ::testing::TestWithParam<PartsCase>
+{
+};
+
+TEST_P (Mp3Parts, EveryPartReadsAsDecodingStraightThroughGivesIt)
+{
+    const auto& c = GetParam();
+    const auto pcm = testfixtures::makeTestPcm (c.channels, 3 * c.sampleRate, 16, 7);
+    const auto data =
+        c.lameHeader
+            ? testfixtures::encodeInContainer (c.encoder, "mp3", pcm, c.sampleRate, c.bitRate, c.vbrQuality)
+            : testfixtures::encodeMpegAudio (c.encoder, pcm, c.sampleRate, c.bitRate, c.vbrQuality);
+    ASSERT_GT (data.getSize(), 0u) << "encoder " << c.encoder << " is not available";
+    const auto file = testfixtures::writeTempFile (juce::String (c.name) + ".mp3", data);
+
+    FileReadMp3 first;
+    ASSERT_TRUE (first.open (file.getFullPathName()));
+    EXPECT_EQ (first.getSkipSamples() > 0, c.tagFrameIndexed);
+
+    std::vector<std::unique_ptr<quelbix::AbstractReader>> others;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        others.push_back (first.openAnother());
+        ASSERT_NE (others.back(), nullptr);
+        ASSERT_EQ (others.back()->getLengthInSamples(), first.getLengthInSamples());
+        ASSERT_EQ (others.back()->getSampleRate(), first.getSampleRate());
+        ASSERT_EQ (others.back()->getNumChannels(), first.getNumChannels());
+        ASSERT_EQ (others.back()->getBitRate(), first.getBitRate());
+    }
+
+    // As a conversion reads: the caller's reader straight through, in blocks of 8192 frames.
+    first.prepareToReadThrough();
+    const auto expected = readAll (first, 8192);
+    const int length = first.getLengthInSamples();
+    ASSERT_GT (length, 2 * c.sampleRate);
+
+    // Parts starting at every frame's first sample and somewhere inside every frame, at the first
+    // and last samples and past the end; from one sample to three frames long. Dealt out in a
+    // shuffled order to the three other readers and to the first one, which then jumps too.
+    std::vector<std::pair<int, int>> parts;
+    juce::Random random (17);
+    const int frameLength = first.getSamplesPerFrame();
+
+    for (const auto& entry : first.getFrameIndex())
+    {
+        parts.emplace_back (entry.firstSample, 1 + random.nextInt (3 * frameLength));
+        parts.emplace_back (entry.firstSample + 1 + random.nextInt (frameLength - 1),
+                            1 + random.nextInt (3 * frameLength));
+    }
+
+    for (const int start : {0, 1, length - frameLength, length - 1, length, length + 100})
+        parts.emplace_back (start, 2 * frameLength);
+
+    std::shuffle (parts.begin(), parts.end(), std::mt19937 (3));
+    others.push_back (nullptr); // stands for the first reader
+
+    for (size_t p = 0; p < parts.size(); ++p)
+    {
+        const auto [start, count] = parts[p];
+        auto& reader = others[p % others.size()];
+        std::vector<StereoSample> got ((size_t)count, StereoSample{9.0f, 9.0f});
+        (reader != nullptr ? *reader : first).read (start, got.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto at = (size_t)(start + i);
+            const auto want = at < expected.size() ? expected[at] : StereoSample{};
+            ASSERT_EQ (got[(size_t)i].left, want.left) << "part at " << start << ": frame " << at;
+            ASSERT_EQ (got[(size_t)i].right, want.right) << "part at " << start << ": frame " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Streams, Mp3Parts,
+    ::testing::Values (PartsCase{"cbr44100Stereo", "libmp3lame", 44100, 2, 128000, -1, false, false},
+                       PartsCase{"cbr44100StereoLameHeader", "libmp3lame", 44100, 2, 192000, -1, true, false},
+                       PartsCase{"vbr44100StereoLameHeader", "libmp3lame", 44100, 2, 0, 2, true, false},
+                       PartsCase{"vbr48000Stereo", "libmp3lame", 48000, 2, 0, 5, false, false},
+                       PartsCase{"cbr48000MonoLameHeader", "libmp3lame", 48000, 1, 64000, -1, true, true},
+                       PartsCase{"cbr44100StereoLowRate", "libmp3lame", 44100, 2, 32000, -1, false, false},
+                       PartsCase{"mpeg2Cbr22050Stereo", "libmp3lame", 22050, 2, 64000, -1, false, false},
+                       PartsCase{"mpeg2Vbr22050MonoLameHeader", "libmp3lame", 22050, 1, 0, 6, true, true},
+                       PartsCase{"mpeg2Cbr22050MonoLowest", "libmp3lame", 22050, 1, 8000, -1, false, false},
+                       PartsCase{"layerII48000Stereo", "mp2", 48000, 2, 192000, -1, false, false},
+                       PartsCase{"layerIIMpeg2At22050", "mp2", 22050, 2, 64000, -1, false, false}),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+namespace
+{
+// A Layer III stream cut out of a longer one starts with a frame whose main data lies in frames
+// the file no longer has; what the decoder makes of it depends on what it happens to hold, so
+// a part decoded after a restart could not match. Such a file stays with one reader; a cut
+// Layer II stream (no reservoir) and an uncut one do not.
+TEST (FileReadMp3, AStreamCutAfterItsStartHasNoOtherReader)
+{
+    const auto pcm = testfixtures::makeTestPcm (2, 2 * 44100, 16, 3);
+    const auto layerThree = testfixtures::encodeMpegAudio ("libmp3lame", pcm, 44100, 128000);
+    const auto layerTwo = testfixtures::encodeMpegAudio ("mp2", pcm, 44100, 192000);
+    ASSERT_GT (layerThree.getSize(), 0u);
+    ASSERT_GT (layerTwo.getSize(), 0u);
+
+    // The first frame past the fifth whose main data begins in an earlier frame (main_data_begin,
+    // the 9 bits after a header without checksum, not 0).
+    const auto frames = walkFrames (layerThree, 0, (int)layerThree.getSize());
+    const auto* bytes = static_cast<const juce::uint8*> (layerThree.getData());
+    const auto cut =
+        std::find_if (frames.begin() + 5, frames.end(),
+                      [bytes] (const ExpectedFrame& frame)
+                      { return (bytes[frame.offset + 4] << 1 | bytes[frame.offset + 5] >> 7) != 0; });
+    ASSERT_NE (cut, frames.end());
+
+    const auto cutFrom = [] (const juce::MemoryBlock& data, int offset)
+    {
+        return juce::MemoryBlock (static_cast<const char*> (data.getData()) + offset,
+                                  data.getSize() - (size_t)offset);
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        bool offersAnother;
+    };
+
+    const Case cases[] = {
+        {"layerThreeWhole.mp3", layerThree, true},
+        {"layerThreeCut.mp3", cutFrom (layerThree, cut->offset), false},
+        {"layerTwoCut.mp3", cutFrom (layerTwo, walkFrames (layerTwo, 0, 4096)[5].offset), true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FileReadMp3 reader;
+        ASSERT_TRUE (reader.open (testfixtures::writeTempFile (c.name, c.data).getFullPathName()));
+        EXPECT_EQ (reader.openAnother() != nullptr, c.offersAnother);
+
+        std::vector<StereoSample> frames2 (4000);
+        reader.read (reader.getLengthInSamples() / 2, frames2.data(), 4000);
+        EXPECT_TRUE (std::any_of (frames2.begin(), frames2.end(), [] (auto s) { return s.left != 0.0f; }));
+    }
+}
+
+// Another reader takes over the first one's frame index instead of walking the file again, but
+// only while the file has the size it had: one that grew since is walked anew.
+TEST (FileReadMp3, AnotherReaderOfAFileThatChangedSizeAnalysesItAnew)
+{
+    const auto frames =
+        testfixtures::encodeMpegAudio ("libmp3lame", testfixtures::makeTestPcm (2, 44100, 16), 44100, 128000);
+    const auto file = testfixtures::writeTempFile ("growing.mp3", frames);
+
+    FileReadMp3 reader;
+    ASSERT_TRUE (reader.open (file.getFullPathName()));
+    const int length = reader.getLengthInSamples();
+
+    auto same = reader.openAnother();
+    ASSERT_NE (same, nullptr);
+    EXPECT_EQ (same->getLengthInSamples(), length);
+
+    ASSERT_TRUE (file.appendData (frames.getData(), frames.getSize()));
+    auto grown = reader.openAnother();
+    ASSERT_NE (grown, nullptr);
+    EXPECT_EQ (grown->getLengthInSamples(), 2 * length);
+    EXPECT_EQ (static_cast<FileReadMp3&> (*grown).getFrameIndex().size(), 2 * reader.getFrameIndex().size());
 }
 } // namespace

@@ -79,7 +79,7 @@ std::vector<Case> formatCases()
          true},
         {"WAV", [] { return std::make_unique<quelbix::FileReadWav>(); }, [] { return wavOf (pcm()); }, false},
         {"MP3", [] { return std::make_unique<quelbix::FileReadMp3>(); },
-         [] { return testfixtures::encodeMpegAudio ("libmp3lame", pcm(), rate, 192000); }, false},
+         [] { return testfixtures::encodeMpegAudio ("libmp3lame", pcm(), rate, 192000); }, true},
     };
 }
 
