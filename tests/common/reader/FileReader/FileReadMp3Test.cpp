@@ -1,4 +1,5 @@
 #include "common/reader/FileReader/FileReadMp3.h"
+#include "common/audiofile/AudioFileToolsConversionPipeline.h"
 #include "support/EncodedAudioFixtures.h"
 
 #include <gtest/gtest.h>
@@ -623,5 +624,45 @@ TEST (FileReadMp3, AnotherReaderOfAFileThatChangedSizeAnalysesItAnew)
     ASSERT_NE (grown, nullptr);
     EXPECT_EQ (grown->getLengthInSamples(), 2 * length);
     EXPECT_EQ (static_cast<FileReadMp3&> (*grown).getFrameIndex().size(), 2 * reader.getFrameIndex().size());
+}
+} // namespace
+
+namespace
+{
+// A conversion deals a long file out to several decoding threads in chunks: it gets the frames
+// that one reader going straight through gives, whatever the number of threads.
+TEST (FileReadMp3, AConversionOnFourDecodingThreadsGetsTheFramesOfOne)
+{
+    using Pipeline = common::AudioFileToolsImpl::ConversionPipeline;
+    // MPEG-2 at a low variable rate: the reservoir spans several frames, and the synthesis ring
+    // turns by less than a whole turn per frame, so a restart that gets either wrong shows.
+    constexpr int rate = 22050;
+    // Three chunks and a bit, so that every thread but one starts in the middle of the file.
+    constexpr int length = 3 * Pipeline::chunkBlocks * Pipeline::framesPerBlock + 5000;
+    const auto data = testfixtures::encodeInContainer (
+        "libmp3lame", "mp3", testfixtures::makeTestPcm (1, length, 16, 9), rate, 0, 6);
+    ASSERT_GT (data.getSize(), 0u);
+    const auto file = testfixtures::writeTempFile ("fourThreads.mp3", data);
+
+    FileReadMp3 straight;
+    ASSERT_TRUE (straight.open (file.getFullPathName()));
+    const auto expected = readAll (straight, Pipeline::framesPerBlock);
+
+    FileReadMp3 reader;
+    ASSERT_TRUE (reader.open (file.getFullPathName()));
+    const auto frames = (juce::int64)reader.getLengthInSamples();
+    Pipeline pipeline (reader, frames, rate, rate, false, frames, 4);
+    Pipeline::Frames got;
+    size_t at = 0;
+
+    while (pipeline.next (got))
+        for (size_t i = 0; i < got.count; ++i, ++at)
+        {
+            ASSERT_LT (at, expected.size());
+            ASSERT_EQ (got.left[i * got.stride], expected[at].left) << "frame " << at;
+            ASSERT_EQ (got.right[i * got.stride], expected[at].right) << "frame " << at;
+        }
+
+    EXPECT_EQ (at, expected.size());
 }
 } // namespace
