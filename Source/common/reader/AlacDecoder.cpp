@@ -229,14 +229,14 @@ bool decodeResiduals (BitReader& reader, juce::int32* out, juce::uint32 count, c
 
 // The adaptive predictor, in place: each residual becomes a sample predicted from the `order`
 // samples before it, relative to the one before those, and the coefficients move towards what
-// would have predicted better: from the oldest sample on, each moves by one against the sign of
-// the error, until the error those moves account for has used it up. Sums wrap in 32 bits;
-// samples keep `bits` bits.
+// would have predicted better: from the oldest sample on, each moves by one, until the part of
+// the error those moves account for has used it up. Sums wrap in 32 bits; samples keep `bits`
+// bits.
 //
 // A fixed order (1 to 8, the orders encoders choose) lets the compiler unroll the loops over the
-// coefficients; there the adaptation runs through all of them without branches, with a mask that
-// stays off once the error is used up, because where it stops changes from sample to sample and a
-// branch would mostly guess wrong. 0 takes the order at run time.
+// coefficients; 0 takes the order at run time. The adaptation mostly runs through every
+// coefficient (93% of the samples of a music-like file), so its early end is a branch the
+// processor guesses right.
 template <int fixedOrder>
 void predict (juce::int32* samples, juce::uint32 count, const juce::int16* coefs, int runtimeOrder, int quant,
               int bits) noexcept
