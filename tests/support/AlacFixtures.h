@@ -10,7 +10,9 @@ struct AlacOptions
 {
     int sampleRate = 44100;
     int bitsPerSample = 16; // 16 or 24
-    int frameSize = 4096;   // samples per packet
+    // Samples per packet asked of the encoder; libavcodec's ALAC encoder (FFmpeg 5.1) keeps 4096
+    // whatever is asked, so every packet but a shorter last one holds 4096.
+    int frameSize = 4096;
     // The encoder's effort: 0 writes every packet verbatim, 1 and 2 predict; the LPC orders it
     // may choose among (1 to 30).
     int compressionLevel = 2;
