@@ -391,49 +391,93 @@ TEST (ConversionPipeline, DestroyingItMidwayStopsEveryDecodingThread)
 
 #include "common/audiofile/AudioFileToolsSoxrResampler.h"
 #include "common/audiofile/AudioFileToolsStereoWav24Writer.h"
-#include "support/ToneAnalysis.h"
 
 namespace
 {
 using common::AudioFileToolsImpl::SoxrResampler;
 using common::AudioFileToolsImpl::StereoWav24Writer;
 
-// Test signals, left and right unlike each other so that a channel mix-up shows, computed once
-// into memory (the band-limited noise costs 160 sines a frame).
+// Test signals at full or near full scale, left and right unlike each other so that a channel
+// mix-up shows.
 struct Signal
 {
     const char* name;
-    std::function<float (juce::int64 frame, int rate)> left;
+    std::function<std::vector<float> (int length)> make;
 };
+
+// White noise through a low-pass at 0.45 of the rate (a windowed sinc), to about 0.9 at its peaks:
+// it fills the band up to where the resampler's filter turns.
+std::vector<float> bandLimitedNoise (int length)
+{
+    constexpr int taps = 63;
+    std::array<float, taps> kernel{};
+
+    for (int i = 0; i < taps; ++i)
+    {
+        const auto x = (double)(i - taps / 2);
+        const auto sinc = x == 0.0 ? 0.9
+                                   : std::sin (0.9 * juce::MathConstants<double>::pi * x) /
+                                         (juce::MathConstants<double>::pi * x);
+        kernel[(size_t)i] =
+            (float)(sinc * (0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (taps - 1))));
+    }
+
+    juce::Random random (1234);
+    std::vector<float> white ((size_t)length + taps);
+
+    for (auto& sample : white)
+        sample = random.nextFloat() * 2.0f - 1.0f;
+
+    std::vector<float> noise ((size_t)length);
+
+    for (size_t i = 0; i < noise.size(); ++i)
+        for (size_t k = 0; k < (size_t)taps; ++k)
+            noise[i] += 1.2f * kernel[k] * white[i + k];
+
+    return noise;
+}
+
+template <typename Function>
+std::vector<float> computed (int length, Function f)
+{
+    std::vector<float> samples ((size_t)length);
+
+    for (int i = 0; i < length; ++i)
+        samples[(size_t)i] = f (i);
+
+    return samples;
+}
 
 const std::vector<Signal>& signals()
 {
     static const std::vector<Signal> all{
-        {"band-limited noise",
-         [] (juce::int64 frame, int rate)
-         {
-             static const auto noise = glorvak::test::bandLimitedNoise (20000.0, 0.3);
-             return (float)noise ((double)frame / rate);
-         }},
-        {"sine", [] (juce::int64 frame, int rate)
-         { return 0.9f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * frame / rate); }},
-        {"impulse train", [] (juce::int64 frame, int) { return frame % 997 == 0 ? 1.0f : 0.0f; }},
+        {"band-limited noise", bandLimitedNoise},
+        {"sine", [] (int length)
+         { return computed (length, [] (int i) { return 0.9f * (float)std::sin (0.142 * i); }); }},
+        {"impulse train",
+         [] (int length) { return computed (length, [] (int i) { return i % 997 == 0 ? 1.0f : 0.0f; }); }},
         // Its overshoot passes full scale, where the 24-bit output clips.
-        {"full-scale square", [] (juce::int64 frame, int) { return (frame / 50) % 2 == 0 ? 1.0f : -1.0f; }},
+        {"full-scale square", [] (int length)
+         { return computed (length, [] (int i) { return (i / 50) % 2 == 0 ? 1.0f : -1.0f; }); }},
         // A source whose reading fails part-way reads as silence from there on.
-        {"source failing part-way", [] (juce::int64 frame, int rate)
-         { return frame < 2 * rate ? 0.7f * (float)std::sin (0.05 * (double)frame) : 0.0f; }},
+        {"source failing part-way",
+         [] (int length)
+         {
+             return computed (length, [length] (int i)
+                              { return i < length / 2 ? 0.7f * (float)std::sin (0.05 * i) : 0.0f; });
+         }},
     };
 
     return all;
 }
 
-std::vector<quelbix::StereoSample> framesOf (const Signal& signal, int rate, int length)
+std::vector<quelbix::StereoSample> framesOf (const Signal& signal, int length)
 {
+    const auto left = signal.make (length + 31);
     std::vector<quelbix::StereoSample> frames ((size_t)length);
 
-    for (int i = 0; i < length; ++i)
-        frames[(size_t)i] = {signal.left (i, rate), -0.5f * signal.left (i + 31, rate)};
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = {left[i], -0.5f * left[i + 31]};
 
     return frames;
 }
@@ -523,8 +567,8 @@ TEST (ConversionPipeline, ResamplingInPiecesGivesTheSingleStreamsOutput)
             SCOPED_TRACE (juce::String (rates.input) + " -> " + juce::String (rates.output) + " Hz, " +
                           signal.name);
             // Three usual pieces and a part of one, whatever the rates.
-            const auto length = rates.input * 8 + 4321;
-            const auto frames = framesOf (signal, rates.input, length);
+            const auto length = 3 * (int)ConversionPipeline::targetPieceFrames + 54321;
+            const auto frames = framesOf (signal, length);
             const auto stream =
                 convert (frames, rates.input, rates.output, ConversionPipeline::Resampling (0));
 
