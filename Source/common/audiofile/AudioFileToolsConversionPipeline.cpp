@@ -168,10 +168,14 @@ void ConversionPipeline::planPieces (juce::int64 inputFrames, double inputRate, 
     results.resize (pieces.size());
     workerNeeds.assign ((size_t)juce::jmin (wanted.workers, 2 * (int)pieces.size()),
                         std::numeric_limits<juce::int64>::max());
+    workerWaits.assign (workerNeeds.size(), 0);
+
+    for (size_t w = 0; w < workerNeeds.size(); ++w)
+        blockArrived.push_back (std::make_unique<std::condition_variable>());
 
     // The pieces in work at once, and the window their streams read: a stream reads from its
     // start to a little past its piece's end (libsoxr holds about a pre-roll back).
-    piecesAhead = workerNeeds.size() / 2 + 2;
+    piecesAhead = workerNeeds.size() + 2;
     juce::int64 span = 0;
 
     for (const auto& piece : pieces)
@@ -187,7 +191,7 @@ ConversionPipeline::~ConversionPipeline()
         stopping = true;
     }
 
-    windowGrew.notify_all();
+    wakeWaitingWorkers (true);
     windowShrank.notify_all();
     piecesChanged.notify_all();
     cancel();
@@ -377,8 +381,15 @@ void ConversionPipeline::trimWindow()
     while (!window.empty() && windowEnd - (juce::int64)window.size() < lowestNeeded)
         window.pop_front();
 
-    if (window.size() != before)
+    if (window.size() != before && window.size() + windowCapacity / 4 < windowCapacity)
         windowShrank.notify_one();
+}
+
+void ConversionPipeline::wakeWaitingWorkers (bool all)
+{
+    for (size_t w = 0; w < blockArrived.size(); ++w)
+        if (all || (workerWaits[w] != 0 && workerNeeds[w] < windowEnd))
+            blockArrived[w]->notify_one();
 }
 
 void ConversionPipeline::gather()
@@ -391,7 +402,12 @@ void ConversionPipeline::gather()
     {
         {
             std::unique_lock<std::mutex> lock (piecesLock);
-            windowShrank.wait (lock, [this] { return stopping || failed || window.size() < windowCapacity; });
+            // A full window is refilled only once a quarter of it is free, so that the gatherer
+            // and the decoders run in bursts rather than woken once per block.
+            if (window.size() >= windowCapacity)
+                windowShrank.wait (
+                    lock, [this]
+                    { return stopping || failed || window.size() + windowCapacity / 4 < windowCapacity; });
 
             if (stopping || failed)
                 return;
@@ -401,10 +417,10 @@ void ConversionPipeline::gather()
                 window.push_back (std::move (block));
 
             ++windowEnd;
+            wakeWaitingWorkers (false);
         }
 
         block.reset();
-        windowGrew.notify_all();
     }
 
     {
@@ -412,7 +428,7 @@ void ConversionPipeline::gather()
         inputEnded = true;
     }
 
-    windowGrew.notify_all();
+    wakeWaitingWorkers (true);
 }
 
 void ConversionPipeline::resamplePieces (size_t worker)
@@ -472,7 +488,7 @@ void ConversionPipeline::resamplePieces (size_t worker)
 
         if (!made)
         {
-            windowGrew.notify_all();
+            wakeWaitingWorkers (true);
             windowShrank.notify_all();
             return;
         }
@@ -520,8 +536,11 @@ bool ConversionPipeline::resamplePiece (size_t worker, SoxrResampler& soxr, cons
             std::unique_lock<std::mutex> lock (piecesLock);
             workerNeeds[worker] = blockNumber;
             trimWindow();
-            windowGrew.wait (lock, [this, blockNumber]
-                             { return stopping || failed || inputEnded || blockNumber < windowEnd; });
+            workerWaits[worker] = 1;
+            blockArrived[worker]->wait (
+                lock,
+                [this, blockNumber] { return stopping || failed || inputEnded || blockNumber < windowEnd; });
+            workerWaits[worker] = 0;
 
             // The decoders give every block unless cancelled.
             if (stopping || failed || blockNumber >= windowEnd)

@@ -26,14 +26,19 @@ class SoxrResampler;
 // With several decoding threads, the file is dealt out in chunks of chunkBlocks blocks: chunk c
 // goes to thread c % threads, and the stages after them take the blocks back in order.
 //
-// The rate change, the costliest stage, runs in one of two ways. Where the rates allow it (see
-// SoxrResampler::pieceTiming: 44100 or 48000 -> 96000 Hz, for instance) and the file holds at
-// least two pieces, the input is cut in pieces of a few seconds, and a few workers resample them,
+// The rate change, the costliest stage, runs in one of two ways. When asked for (Resampling),
+// where the rates allow it (see SoxrResampler::pieceTiming: 44100 or 48000 -> 96000 Hz, for
+// instance) and the file holds at least two pieces, the input is cut in pieces of a few seconds,
+// and a few workers resample them,
 // each (piece, channel) in a stream of its own that starts some way before the piece (a pre-roll)
 // and runs on past its end until it has made the piece's frames. Pieces and pre-rolls are placed
 // so that the output is the single stream's bit for bit: its first frames (the first piece starts
 // at the file's start, as the single stream does) and its last (only the last piece is flushed,
-// at the true end) included. Else each channel is one stream on a thread of its own.
+// at the true end) included. Else each channel is one stream on a thread of its own: the default,
+// since pieces do not pay in a whole conversion yet. Measured on 8 shared cores, a minute of 16-bit
+// WAV at 44100 Hz: the rate change alone, from memory, 28 ms in two streams and 17 ms in pieces on
+// 4 workers; the whole conversion from the file 56-74 ms in streams but 70-94 ms in pieces, where
+// the decoder, the in-order hand-over and the writer wait on one another.
 //
 // Threads: the reader is used only by the first decoding thread while the pipeline lives (the
 // caller must not touch it meanwhile); next() runs on the caller's thread. With pieces, a
@@ -61,14 +66,14 @@ public:
         static constexpr int automatic = -1;
 
         // (Initialised here rather than at the members, so that it can be a default argument.)
-        Resampling (int workersToUse = automatic, juce::int64 framesPerPiece = 0) noexcept
+        Resampling (int workersToUse = 0, juce::int64 framesPerPiece = 0) noexcept
             : workers (workersToUse)
             , pieceFrames (framesPerPiece)
         {
         }
 
-        // Workers for pieces: automatic is resamplingWorkersFor's choice; below two, each channel
-        // is one stream, whatever the rates.
+        // Workers for pieces: automatic is resamplingWorkersFor's choice; below two (the
+        // default), each channel is one stream, whatever the rates.
         int workers;
         // Input frames per piece (rounded up to a whole output frame); 0: about
         // targetPieceFrames, at a length that needs no more pre-roll than the rates ask.
@@ -165,6 +170,9 @@ private:
 
     void planPieces (juce::int64 inputFrames, double inputRate, double outputRate, Resampling wanted);
     void gather();
+    // Wakes the workers whose block has come (or all, to stop). Under piecesLock, or after stopping
+    // or failed is set.
+    void wakeWaitingWorkers (bool all);
     void resamplePieces (size_t worker);
     // One channel of one piece; false when cancelled or when the resampler could not be set up.
     bool resamplePiece (size_t worker, SoxrResampler& soxr, const Piece& piece, size_t channel,
@@ -205,7 +213,10 @@ private:
 
     std::mutex piecesLock;
     // Each wait ends on its own news, or on stopping or failed.
-    std::condition_variable windowGrew;           // workers wait for blocks
+    // Each worker waits for its block on its own condition, woken only when that block is there:
+    // woken all for every block, the workers behind a slow decoder cost more than they did.
+    std::vector<std::unique_ptr<std::condition_variable>> blockArrived;
+    std::vector<char> workerWaits;
     std::condition_variable windowShrank;         // the gatherer waits for room
     std::condition_variable piecesChanged;        // workers wait for a job, the caller for a piece
     std::vector<std::vector<float>> spareOutputs; // handed pieces' memory, for the next jobs

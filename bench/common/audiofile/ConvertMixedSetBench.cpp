@@ -427,9 +427,9 @@ BENCHMARK (stagesOfOneFile)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->
 //==============================================================================
 // The rate change of the conversion alone, as the pipeline runs it, on one file's frames decoded
 // beforehand (a reader over memory, so that decoding costs next to nothing): streams = one
-// libsoxr stream per channel, on two threads; pieces = the file cut in pieces that several
-// workers resample (as many as the conversion would give it). Wall and process CPU time in ms,
-// medians of the iterations; the frames are taken as the writer takes them, and dropped.
+// libsoxr stream per channel, on two threads (as the conversion runs it); pieces = the file cut
+// in pieces that 2, 4 or as many workers as resamplingWorkersFor gives (-1) resample. Wall and process CPU
+// time in ms, medians of the iterations; the frames are taken as the writer takes them, and dropped.
 class FramesInMemory : public glorvak::test::SyntheticAudioReader
 {
 public:
@@ -500,8 +500,7 @@ void pipelineResampling (benchmark::State& state)
 }
 
 BENCHMARK (pipelineResampling)
-    ->ArgsProduct ({{0, 2},
-                    {0, 2, 3, 4, 6, common::AudioFileToolsImpl::ConversionPipeline::Resampling::automatic}})
+    ->ArgsProduct ({{0, 2}, {0, 2, 4, common::AudioFileToolsImpl::ConversionPipeline::Resampling::automatic}})
     ->Unit (benchmark::kMillisecond)
     ->Iterations (9);
 

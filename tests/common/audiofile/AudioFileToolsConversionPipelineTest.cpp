@@ -170,7 +170,7 @@ public:
 
 // How far the stages may have read when the caller has taken two pieces of frames: a few blocks
 // per queue, and with pieces also those two pieces and the window of the pieces in work (4
-// workers: 4 pieces; a piece is about 15 blocks at 44100 Hz).
+// workers: 6 pieces; a piece is about 15 blocks at 44100 Hz).
 struct ReadAhead
 {
     const char* what;
@@ -182,7 +182,7 @@ struct ReadAhead
 const ReadAhead readAheads[]{
     {"same rate", false, 0, 2 * (int)ConversionPipeline::blocksInFlight + 8},
     {"one stream per channel", true, 0, 2 * (int)ConversionPipeline::blocksInFlight + 8},
-    {"pieces", true, 4, (int)ConversionPipeline::blocksInFlight + (2 + 4) * 16 + 8},
+    {"pieces", true, 4, (int)ConversionPipeline::blocksInFlight + (2 + 6) * 16 + 8},
 };
 
 TEST (ConversionPipeline, DestroyingItMidwayStopsBothStagesAndLeavesTheReaderAlone)
