@@ -442,7 +442,8 @@ public:
     void read (int startSample, quelbix::StereoSample* dest, int numFrames) override
     {
         const auto available = juce::jlimit (0, numFrames, (int)(frames.size() / 2) - startSample);
-        std::memcpy (dest, frames.data() + (size_t)startSample * 2, (size_t)available * 2 * sizeof (float));
+        std::memcpy (static_cast<void*> (dest), frames.data() + (size_t)startSample * 2,
+                     (size_t)available * 2 * sizeof (float));
         std::fill (dest + available, dest + numFrames, quelbix::StereoSample{});
     }
 
