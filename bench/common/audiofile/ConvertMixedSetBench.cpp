@@ -295,6 +295,19 @@ private:
     std::map<std::string, std::vector<double>> walls, cpus;
 };
 
+// Reads the whole file into interleaved frames (sized by the caller) as the conversion reads it:
+// straight through, in the pipeline's blocks.
+void decodeWhole (quelbix::AbstractReader& reader, std::vector<float>& decoded)
+{
+    constexpr int block = common::AudioFileToolsImpl::ConversionPipeline::framesPerBlock;
+    const auto length = (int)reader.getLengthInSamples();
+    reader.prepareToReadThrough();
+
+    for (int startFrame = 0; startFrame < length; startFrame += block)
+        reader.read (startFrame, reinterpret_cast<quelbix::StereoSample*> (decoded.data() + startFrame * 2),
+                     juce::jmin (length - startFrame, block));
+}
+
 void stagesOfOneFile (benchmark::State& state)
 {
     const auto& files = mixedSet();
@@ -329,11 +342,7 @@ void stagesOfOneFile (benchmark::State& state)
         std::vector<float> decoded ((size_t)length * 2);
 
         clock.start();
-        reader.prepareToReadThrough();
-        for (int startFrame = 0; startFrame < length; startFrame += Impl::framesPerBlock)
-            reader.read (startFrame,
-                         reinterpret_cast<quelbix::StereoSample*> (decoded.data() + startFrame * 2),
-                         juce::jmin (length - startFrame, Impl::framesPerBlock));
+        decodeWhole (reader, decoded);
         clock.stop ("decode");
 
         clock.start();
@@ -467,8 +476,7 @@ void pipelineResampling (benchmark::State& state)
     const auto length = reader.getLengthInSamples();
     const double rate = reader.getSampleRate();
     std::vector<float> decoded ((size_t)length * 2);
-    reader.prepareToReadThrough();
-    reader.read (0, reinterpret_cast<quelbix::StereoSample*> (decoded.data()), length);
+    decodeWhole (reader, decoded);
     state.SetLabel (files.getReference ((int)state.range (0)).getFileName().toStdString());
 
     FramesInMemory memory ((int)rate, std::move (decoded));
