@@ -352,7 +352,7 @@ bool FileReadMp3::analyze()
 {
     const auto adopted = std::move (adoptedAnalysis);
 
-    if (adopted != nullptr && stream != nullptr && adopted->fileBytes == stream->getTotalLength())
+    if (adopted != nullptr && stream != nullptr && adopted->facts.fileBytes == stream->getTotalLength())
     {
         frameIndex = std::move (adoptedIndex);
         apply (*adopted);
@@ -366,18 +366,18 @@ bool FileReadMp3::analyze()
         return false;
 
     Analysis found;
-    found.fileBytes = stream->getTotalLength();
+    found.facts.fileBytes = stream->getTotalLength();
     found.lengthInSamples = analyzer.lengthInSamples;
     found.sampleRate = analyzer.sampleRate;
     found.numChannels = analyzer.numChannels;
     found.bitRate = analyzer.bitRate;
-    found.vbr = analyzer.vbr;
-    found.mpeg1 = analyzer.reference.mpeg1;
-    found.layer = analyzer.reference.layer;
-    found.channelMode = analyzer.reference.mode;
-    found.headerSignature = analyzer.reference.signature;
-    found.samplesPerFrame = analyzer.samplesPerFrame;
-    found.skipSamples = analyzer.skipSamples;
+    found.facts.vbr = analyzer.vbr;
+    found.facts.mpeg1 = analyzer.reference.mpeg1;
+    found.facts.layer = analyzer.reference.layer;
+    found.facts.channelMode = analyzer.reference.mode;
+    found.facts.headerSignature = analyzer.reference.signature;
+    found.facts.samplesPerFrame = analyzer.samplesPerFrame;
+    found.facts.skipSamples = analyzer.skipSamples;
     apply (found);
     partsDecodeAlike = startsWithOwnMainData();
     return createDecoder (false);
@@ -386,7 +386,7 @@ bool FileReadMp3::analyze()
 bool FileReadMp3::startsWithOwnMainData()
 {
     // Only Layer III has a bit reservoir.
-    if (layer != 1)
+    if (facts.layer != 1)
         return true;
 
     const int first = getFirstAudioFrame();
@@ -401,12 +401,12 @@ bool FileReadMp3::startsWithOwnMainData()
 
     // main_data_begin: the first 9 (MPEG-1) or 8 bits after the header and its checksum.
     const auto* sideInfo = bytes + ((bytes[1] & 1) == 0 ? 6 : 4);
-    return (mpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7) : sideInfo[0]) == 0;
+    return (facts.mpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7) : sideInfo[0]) == 0;
 }
 
 void FileReadMp3::apply (const Analysis& analysis)
 {
-    fileBytes = analysis.fileBytes;
+    facts = analysis.facts;
     lengthInSamples = analysis.lengthInSamples;
     sampleRate = analysis.sampleRate;
     numChannels = analysis.numChannels;
@@ -414,13 +414,6 @@ void FileReadMp3::apply (const Analysis& analysis)
     bytesPerSample = 2;
     gainLeft = gainRight = 1.0f / 32768.0f;
     bitRate = analysis.bitRate;
-    vbr = analysis.vbr;
-    mpeg1 = analysis.mpeg1;
-    layer = analysis.layer;
-    channelMode = analysis.channelMode;
-    headerSignature = analysis.headerSignature;
-    samplesPerFrame = analysis.samplesPerFrame;
-    skipSamples = analysis.skipSamples;
 }
 
 std::unique_ptr<AbstractReader> FileReadMp3::openAnother() const
@@ -431,9 +424,8 @@ std::unique_ptr<AbstractReader> FileReadMp3::openAnother() const
     auto another = std::make_unique<FileReadMp3>();
     // Reads its parts from start to end in large pieces: a plain buffer serves that best.
     another->bufferMode = blockBuffered;
-    another->adoptedAnalysis = std::make_unique<Analysis> (
-        Analysis{fileBytes, lengthInSamples, sampleRate, numChannels, bitRate, vbr, mpeg1, layer, channelMode,
-                 headerSignature, samplesPerFrame, skipSamples});
+    another->adoptedAnalysis =
+        std::make_unique<Analysis> (Analysis{facts, lengthInSamples, sampleRate, numChannels, bitRate});
     another->adoptedIndex = frameIndex;
 
     if (!another->open (path))
@@ -454,14 +446,14 @@ void FileReadMp3::updateLengthFromFileSize (juce::int64 totalBytes)
 
     // Padded frames make the size of 44.1 kHz-family streams vary: take the average there.
     const double frameSize = (sampleRate % 11025 == 0 && span % frames != 0)
-                                 ? bitRate * (samplesPerFrame * 0.125) / sampleRate
+                                 ? bitRate * (facts.samplesPerFrame * 0.125) / sampleRate
                                  : (double)first.getByteSize();
 
     if (frameSize <= 0.0)
         return;
 
     const auto bytes = (double)(totalBytes - first.byteOffset - getTrailingTagSize());
-    const auto length = std::floor (juce::jmax (0.0, bytes) / frameSize) * samplesPerFrame;
+    const auto length = std::floor (juce::jmax (0.0, bytes) / frameSize) * facts.samplesPerFrame;
     lengthInSamples = (juce::int32)juce::jmin (length, (double)std::numeric_limits<juce::int32>::max());
 }
 
@@ -557,7 +549,7 @@ void FileReadMp3::deleteDecoder()
 int FileReadMp3::getFrameLength (int index) const
 {
     const auto next = (size_t)index + 1 < frameIndex.size() ? frameIndex[(size_t)index + 1].firstSample
-                                                            : juce::jmax (lengthInSamples, skipSamples);
+                                                            : juce::jmax (lengthInSamples, facts.skipSamples);
     return juce::jmax (0, next - frameIndex[(size_t)index].firstSample);
 }
 
@@ -570,7 +562,7 @@ int FileReadMp3::restartFrameFor (int wanted, int notAfter) const
     // 12 slots): two frames suffice, one more is kept for good measure.
     const int start = juce::jmin (notAfter, wanted - 3);
     // A Layer III restart is preceded by a made-up frame that stands for the frame before it.
-    const int lead = layer == 1 ? 1 : 0;
+    const int lead = facts.layer == 1 ? 1 : 0;
 
     if (start - lead <= firstAudio)
         return firstAudio;
@@ -593,15 +585,15 @@ int FileReadMp3::restartFrameFor (int wanted, int notAfter) const
 
 int FileReadMp3::getReservoirBytes() const noexcept
 {
-    return mpeg1 ? maxReservoirBytes : maxReservoirBytesMpeg2;
+    return facts.mpeg1 ? maxReservoirBytes : maxReservoirBytesMpeg2;
 }
 
 int FileReadMp3::getSideInfoBytes() const noexcept
 {
     FrameHeader layerThree;
     layerThree.layer = 1;
-    layerThree.mpeg1 = mpeg1;
-    layerThree.mode = channelMode;
+    layerThree.mpeg1 = facts.mpeg1;
+    layerThree.mode = facts.channelMode;
     return layerThree.getSideInfoSize();
 }
 
@@ -670,7 +662,7 @@ int FileReadMp3::getFirstAudioFrame() const
 {
     int index = 0;
 
-    while (index < (int)frameIndex.size() && frameIndex[(size_t)index].firstSample < skipSamples)
+    while (index < (int)frameIndex.size() && frameIndex[(size_t)index].firstSample < facts.skipSamples)
         ++index;
 
     return index;
@@ -739,7 +731,7 @@ bool FileReadMp3::decodeFrame (int sample, int frameIndexToDecode, bool seek)
                                  restartFrameFor (juce::jmax (0, (int)currentFrame), frameIndexToDecode));
         flushedTail = false;
 
-        if (layer == 1 && nextFeed > getFirstAudioFrame() && nextFeed < entries)
+        if (facts.layer == 1 && nextFeed > getFirstAudioFrame() && nextFeed < entries)
         {
             // Its output stands for the frame before the restart and is dropped with the pre-roll.
             if (!feedReservoirFrame (nextFeed))
@@ -755,7 +747,7 @@ bool FileReadMp3::decodeFrame (int sample, int frameIndexToDecode, bool seek)
         return false;
 
     // A tag frame holds no audio: it plays as silence and is never fed.
-    if (frameIndex[(size_t)wanted].firstSample < skipSamples)
+    if (frameIndex[(size_t)wanted].firstSample < facts.skipSamples)
     {
         nextFeed = juce::jmax (nextFeed, getFirstAudioFrame());
         const int values = juce::jmin (getFrameLength (wanted) * (int)numChannels, maxSamplesPerFrame * 2);

@@ -79,7 +79,7 @@ public:
     ~FileReadMp3() override;
 
     bool analyze() override;
-    int getBitRate() override { return vbr ? 0 : bitRate; }
+    int getBitRate() override { return facts.vbr ? 0 : bitRate; }
     void updateLengthFromFileSize (juce::int64 totalBytes) override;
     bool rescanFrames() override;
 
@@ -95,24 +95,19 @@ public:
     int getTrailingTagSize();
 
     const std::vector<FrameIndexEntry>& getFrameIndex() const noexcept { return frameIndex; }
-    juce::int32 getSkipSamples() const noexcept { return skipSamples; }
-    juce::int32 getSamplesPerFrame() const noexcept { return samplesPerFrame; }
-    int getLayer() const noexcept { return layer; }
-    bool isMpeg1() const noexcept { return mpeg1; }
+    juce::int32 getSkipSamples() const noexcept { return facts.skipSamples; }
+    juce::int32 getSamplesPerFrame() const noexcept { return facts.samplesPerFrame; }
+    int getLayer() const noexcept { return facts.layer; }
+    bool isMpeg1() const noexcept { return facts.mpeg1; }
 
 private:
     static constexpr int inputBufferSize = 8192;
     static constexpr int maxSamplesPerFrame = 1152;
 
-    // What analysing a file of fileBytes bytes found, besides the frame index: another reader of
-    // the file takes it over.
-    struct Analysis
+    // What analysing the file found about its stream, besides what every reader tells.
+    struct StreamFacts
     {
-        juce::int64 fileBytes = -1;
-        juce::int32 lengthInSamples = 0;
-        juce::int32 sampleRate = 0;
-        juce::uint16 numChannels = 0;
-        juce::int32 bitRate = 0;
+        juce::int64 fileBytes = -1; // the size of the file when it was analysed
         bool vbr = false;
         bool mpeg1 = false;
         int layer = 0;
@@ -120,6 +115,17 @@ private:
         juce::uint32 headerSignature = 0;
         juce::int32 samplesPerFrame = 0;
         juce::int32 skipSamples = 0;
+    };
+
+    // Everything analysing the file found, besides the frame index: another reader of the file
+    // takes it over.
+    struct Analysis
+    {
+        StreamFacts facts;
+        juce::int32 lengthInSamples = 0;
+        juce::int32 sampleRate = 0;
+        juce::uint16 numChannels = 0;
+        juce::int32 bitRate = 0;
     };
 
     void apply (const Analysis& analysis);
@@ -150,14 +156,7 @@ private:
     bool holdsLibrary = false;
     Mpg123DynamicLibraryHandle::Decoder* decoder = nullptr;
 
-    bool vbr = false;
-    bool mpeg1 = false;
-    int layer = 0;
-    int channelMode = 0;
-    juce::uint32 headerSignature = 0;
-    juce::int32 samplesPerFrame = 0;
-    juce::int32 skipSamples = 0;
-    juce::int64 fileBytes = -1;    // the size of the file when it was analysed
+    StreamFacts facts;
     bool partsDecodeAlike = false; // whether openAnother may give a reader
 
     // The decoder's stream since the last restart: which index entry it was first fed, and the
