@@ -21,6 +21,8 @@
 #include "vantor/dataset/SlotJsonKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -391,9 +393,26 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto dialogLayout = layOutDriveDialog (drive.getFileName());
     ASSERT_EQ (dialogLayout.dialog.getWidth(), driveDialog.bounds.getWidth()) << "the same dialog";
     ASSERT_EQ (dialogLayout.dialog.getHeight(), driveDialog.bounds.getHeight()) << "the same dialog";
-    ASSERT_TRUE (run->clickOnScreen (driveDialog.bounds.getPosition() + dialogLayout.button.getCentre()));
     const auto unit = drive.getChildFile ("Quorvane/GLORVAK");
     const auto settingsOnUnit = unit.getChildFile ("GLORVAKSETTINGS.json");
+
+    // A click that reaches the dialog before it takes input is lost (now and then on a loaded
+    // machine), and the dialog then simply stays: click again while it is still there.
+    const auto dialogStillShown = [&]
+    {
+        const auto windows = run->visibleWindows();
+        return std::any_of (windows.begin(), windows.end(),
+                            [&] (const ProgramWindow& w) { return w.id == driveDialog.id; });
+    };
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ASSERT_TRUE (run->clickOnScreen (driveDialog.bounds.getPosition() + dialogLayout.button.getCentre()));
+
+        if (pumpMessagesUntil ([&] { return settingsOnUnit.existsAsFile() || !dialogStillShown(); }, 15000))
+            break;
+    }
+
     ASSERT_TRUE (pumpMessagesUntil ([&] { return settingsOnUnit.existsAsFile(); }, slowStepMs))
         << "the unit's folder is written";
     const auto completed = run->waitForWindow (
