@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
@@ -432,86 +431,6 @@ void stagesOfOneFile (benchmark::State& state)
 }
 
 BENCHMARK (stagesOfOneFile)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (5);
-
-//==============================================================================
-// The rate change of the conversion alone, as the pipeline runs it, on one file's frames decoded
-// beforehand (a reader over memory, so that decoding costs next to nothing): streams = one
-// libsoxr stream per channel, on two threads (as the conversion runs it); pieces = the file cut
-// in pieces that 2, 4 or as many workers as resamplingWorkersFor gives (-1) resample. Wall and process CPU
-// time in ms, medians of the iterations; the frames are taken as the writer takes them, and dropped.
-class FramesInMemory : public glorvak::test::SyntheticAudioReader
-{
-public:
-    FramesInMemory (int rate, std::vector<float> framesToUse)
-        : SyntheticAudioReader (rate, (int)(framesToUse.size() / 2), {})
-        , frames (std::move (framesToUse))
-    {
-    }
-
-    void read (int startSample, quelbix::StereoSample* dest, int numFrames) override
-    {
-        const auto available = juce::jlimit (0, numFrames, (int)(frames.size() / 2) - startSample);
-        std::memcpy (static_cast<void*> (dest), frames.data() + (size_t)startSample * 2,
-                     (size_t)available * 2 * sizeof (float));
-        std::fill (dest + available, dest + numFrames, quelbix::StereoSample{});
-    }
-
-private:
-    const std::vector<float> frames;
-};
-
-void pipelineResampling (benchmark::State& state)
-{
-    using Impl = common::AudioFileToolsImpl::ConversionPipeline;
-    const auto& files = mixedSet();
-    auto opened = openAudioFile (files.getReference ((int)state.range (0)), nullptr);
-
-    if (opened == nullptr)
-    {
-        state.SkipWithError ("the program did not open the file");
-        return;
-    }
-
-    auto& reader = opened->getReader();
-    const auto length = reader.getLengthInSamples();
-    const double rate = reader.getSampleRate();
-    std::vector<float> decoded ((size_t)length * 2);
-    decodeWhole (reader, decoded);
-    state.SetLabel (files.getReference ((int)state.range (0)).getFileName().toStdString());
-
-    FramesInMemory memory ((int)rate, std::move (decoded));
-    const auto total = (juce::int64) ((double)length * targetRate / rate + 0.5);
-    const auto workers = (int)state.range (1);
-    const bool pieced = workers != 0;
-    StageClock clock;
-
-    for (auto _ : state)
-    {
-        clock.start();
-        Impl pipeline (memory, length, rate, targetRate, true, total, Impl::decodersFor (length),
-                       Impl::Resampling (workers));
-        Impl::Frames frames;
-        juce::int64 received = 0;
-
-        while (pipeline.next (frames))
-            received += (juce::int64)frames.count;
-
-        clock.stop (pieced ? "pieces" : "streams");
-
-        if (received != total || pipeline.isPieced() != pieced)
-        {
-            state.SkipWithError ("the pipeline did not run as asked");
-            return;
-        }
-    }
-
-    clock.report (state);
-}
-
-BENCHMARK (pipelineResampling)
-    ->ArgsProduct ({{0, 2}, {0, 2, 4, common::AudioFileToolsImpl::ConversionPipeline::Resampling::automatic}})
-    ->Unit (benchmark::kMillisecond)
-    ->Iterations (9);
 
 //==============================================================================
 // The conversion as it was: JUCE's resampler behind the reader, in blocks of 8192 frames.

@@ -168,36 +168,17 @@ public:
     std::atomic<int> reads{0};
 };
 
-// How far the stages may have read when the caller has taken two pieces of frames: a few blocks
-// per queue, and with pieces also those two pieces and the window of the pieces in work (4
-// workers: 6 pieces; a piece is about 15 blocks at 44100 Hz).
-struct ReadAhead
-{
-    const char* what;
-    bool resample;
-    int workers;
-    int blocksAtMost;
-};
-
-const ReadAhead readAheads[]{
-    {"same rate", false, 0, 2 * (int)ConversionPipeline::blocksInFlight + 8},
-    {"one stream per channel", true, 0, 2 * (int)ConversionPipeline::blocksInFlight + 8},
-    {"pieces", true, 4, (int)ConversionPipeline::blocksInFlight + (2 + 6) * 16 + 8},
-};
-
 TEST (ConversionPipeline, DestroyingItMidwayStopsBothStagesAndLeavesTheReaderAlone)
 {
-    for (const auto& c : readAheads)
+    for (bool resample : {true, false})
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (resample ? "resampling" : "same rate");
         // An hour at 44100 Hz: far more than the queues hold.
         const int length = 44100 * 3600;
         CountingReader reader (44100, length, SyntheticAudioReader::sine (440.0, 44100, 0.5f));
         {
-            ConversionPipeline pipeline (reader, length, 44100.0, c.resample ? 96000.0 : 44100.0, c.resample,
-                                         c.resample ? roundedFrames (length, 44100.0, 96000.0) : length, 1,
-                                         ConversionPipeline::Resampling (c.workers));
-            EXPECT_EQ (pipeline.isPieced(), c.workers > 0);
+            ConversionPipeline pipeline (reader, length, 44100.0, resample ? 96000.0 : 44100.0, resample,
+                                         resample ? roundedFrames (length, 44100.0, 96000.0) : length);
             ConversionPipeline::Frames frames;
             ASSERT_TRUE (pipeline.next (frames));
             ASSERT_TRUE (pipeline.next (frames));
@@ -205,7 +186,7 @@ TEST (ConversionPipeline, DestroyingItMidwayStopsBothStagesAndLeavesTheReaderAlo
 
         // Joined: nothing reads any more, and only a few blocks were read ahead.
         const auto readsAtEnd = reader.reads.load();
-        EXPECT_LT (readsAtEnd, c.blocksAtMost);
+        EXPECT_LT (readsAtEnd, 2 * (int)ConversionPipeline::blocksInFlight + 8);
         EXPECT_EQ (reader.reads.load(), readsAtEnd);
     }
 }
@@ -364,262 +345,25 @@ TEST (ConversionPipeline, DecodesOnAsManyThreadsAsTheCoresItMayUseAllow)
 
 TEST (ConversionPipeline, DestroyingItMidwayStopsEveryDecodingThread)
 {
-    for (const auto& c : readAheads)
+    for (bool resample : {true, false})
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (resample ? "resampling" : "same rate");
         const int length = 44100 * 3600;
         auto shared = std::make_shared<ReaderWithOthers::Shared>();
         shared->othersToGive = 3;
         ReaderWithOthers reader (44100, length, shared);
         {
-            ConversionPipeline pipeline (reader, length, 44100.0, c.resample ? 96000.0 : 44100.0, c.resample,
-                                         c.resample ? roundedFrames (length, 44100.0, 96000.0) : length, 4,
-                                         ConversionPipeline::Resampling (c.workers));
+            ConversionPipeline pipeline (reader, length, 44100.0, resample ? 96000.0 : 44100.0, resample,
+                                         resample ? roundedFrames (length, 44100.0, 96000.0) : length, 4);
             ConversionPipeline::Frames frames;
             ASSERT_TRUE (pipeline.next (frames));
             ASSERT_TRUE (pipeline.next (frames));
         }
 
-        // Joined: nothing reads any more, and each thread read at most about a chunk ahead (beside
-        // what the pieces' window holds).
+        // Joined: nothing reads any more, and each thread read at most about a chunk ahead.
         const auto readsAtEnd = shared->reads.load();
-        EXPECT_LT (readsAtEnd, 4 * (ConversionPipeline::chunkBlocks + 2) + c.blocksAtMost);
+        EXPECT_LT (readsAtEnd, 4 * (ConversionPipeline::chunkBlocks + 2));
         EXPECT_EQ (shared->reads.load(), readsAtEnd);
     }
-}
-} // namespace
-
-#include "common/audiofile/AudioFileToolsSoxrResampler.h"
-#include "common/audiofile/AudioFileToolsStereoWav24Writer.h"
-
-namespace
-{
-using common::AudioFileToolsImpl::SoxrResampler;
-using common::AudioFileToolsImpl::StereoWav24Writer;
-
-// Test signals at full or near full scale, left and right unlike each other so that a channel
-// mix-up shows.
-struct Signal
-{
-    const char* name;
-    std::function<std::vector<float> (int length)> make;
-};
-
-// White noise through a low-pass at 0.45 of the rate (a windowed sinc), to about 0.9 at its peaks:
-// it fills the band up to where the resampler's filter turns.
-std::vector<float> bandLimitedNoise (int length)
-{
-    constexpr int taps = 63;
-    std::array<float, taps> kernel{};
-
-    for (int i = 0; i < taps; ++i)
-    {
-        const auto x = (double)(i - taps / 2);
-        const auto sinc = x == 0.0 ? 0.9
-                                   : std::sin (0.9 * juce::MathConstants<double>::pi * x) /
-                                         (juce::MathConstants<double>::pi * x);
-        kernel[(size_t)i] =
-            (float)(sinc * (0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (taps - 1))));
-    }
-
-    juce::Random random (1234);
-    std::vector<float> white ((size_t)length + taps);
-
-    for (auto& sample : white)
-        sample = random.nextFloat() * 2.0f - 1.0f;
-
-    std::vector<float> noise ((size_t)length);
-
-    for (size_t i = 0; i < noise.size(); ++i)
-        for (size_t k = 0; k < (size_t)taps; ++k)
-            noise[i] += 1.2f * kernel[k] * white[i + k];
-
-    return noise;
-}
-
-template <typename Function>
-std::vector<float> computed (int length, Function f)
-{
-    std::vector<float> samples ((size_t)length);
-
-    for (int i = 0; i < length; ++i)
-        samples[(size_t)i] = f (i);
-
-    return samples;
-}
-
-const std::vector<Signal>& signals()
-{
-    static const std::vector<Signal> all{
-        {"band-limited noise", bandLimitedNoise},
-        {"sine", [] (int length)
-         { return computed (length, [] (int i) { return 0.9f * (float)std::sin (0.142 * i); }); }},
-        {"impulse train",
-         [] (int length) { return computed (length, [] (int i) { return i % 997 == 0 ? 1.0f : 0.0f; }); }},
-        // Its overshoot passes full scale, where the 24-bit output clips.
-        {"full-scale square", [] (int length)
-         { return computed (length, [] (int i) { return (i / 50) % 2 == 0 ? 1.0f : -1.0f; }); }},
-        // A source whose reading fails part-way reads as silence from there on.
-        {"source failing part-way",
-         [] (int length)
-         {
-             return computed (length, [length] (int i)
-                              { return i < length / 2 ? 0.7f * (float)std::sin (0.05 * i) : 0.0f; });
-         }},
-    };
-
-    return all;
-}
-
-std::vector<quelbix::StereoSample> framesOf (const Signal& signal, int length)
-{
-    const auto left = signal.make (length + 31);
-    std::vector<quelbix::StereoSample> frames ((size_t)length);
-
-    for (size_t i = 0; i < frames.size(); ++i)
-        frames[i] = {left[i], -0.5f * left[i + 31]};
-
-    return frames;
-}
-
-struct Converted
-{
-    std::vector<juce::int32> left, right; // as the WAV holds them
-    bool pieced = false;
-};
-
-Converted convert (const std::vector<quelbix::StereoSample>& frames, int inputRate, double outputRate,
-                   ConversionPipeline::Resampling resampling)
-{
-    const auto length = (int)frames.size();
-    SyntheticAudioReader reader (inputRate, length, [&frames] (int frame) { return frames[(size_t)frame]; });
-    const bool resample = inputRate != (int)outputRate;
-    const auto total = resample ? roundedFrames (length, inputRate, outputRate) : (juce::int64)length;
-    Converted converted;
-    ConversionPipeline pipeline (reader, length, inputRate, outputRate, resample, total, 1, resampling);
-    converted.pieced = pipeline.isPieced();
-    ConversionPipeline::Frames out;
-
-    while (pipeline.next (out))
-        for (size_t i = 0; i < out.count; ++i)
-        {
-            converted.left.push_back (StereoWav24Writer::toInt24 (out.left[i * out.stride]));
-            converted.right.push_back (StereoWav24Writer::toInt24 (out.right[i * out.stride]));
-        }
-
-    return converted;
-}
-
-// The largest difference between two channels, in steps of 24 bits; -1 when their lengths differ.
-int largestDifference (const std::vector<juce::int32>& a, const std::vector<juce::int32>& b)
-{
-    if (a.size() != b.size())
-        return -1;
-
-    int largest = 0;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        largest = juce::jmax (largest, std::abs (a[i] - b[i]));
-
-    return largest;
-}
-
-void expectLikeOneStream (const Converted& pieces, const Converted& stream)
-{
-    ASSERT_EQ (pieces.left.size(), stream.left.size()) << "frame count";
-    ASSERT_EQ (pieces.right.size(), stream.right.size()) << "frame count";
-    EXPECT_LE (largestDifference (pieces.left, stream.left), 1);
-    EXPECT_LE (largestDifference (pieces.right, stream.right), 1);
-
-    // The file's start and end exactly as the single stream gives them.
-    const auto ends = juce::jmin ((size_t)4096, stream.left.size());
-
-    for (size_t i = 0; i < ends; ++i)
-    {
-        const auto end = stream.left.size() - 1 - i;
-        ASSERT_EQ (pieces.left[i], stream.left[i]) << "frame " << i;
-        ASSERT_EQ (pieces.right[i], stream.right[i]) << "frame " << i;
-        ASSERT_EQ (pieces.left[end], stream.left[end]) << "frame " << end;
-        ASSERT_EQ (pieces.right[end], stream.right[end]) << "frame " << end;
-    }
-}
-
-// Each pair of rates, each signal, pieces of the usual length and pieces so short that a pre-roll
-// reaches back over several of them: the same output as one stream per channel.
-TEST (ConversionPipeline, ResamplingInPiecesGivesTheSingleStreamsOutput)
-{
-    struct Rates
-    {
-        int input;
-        double output;
-        bool pieced;            // at the usual piece length: these rates allow pieces
-        juce::int64 shortPiece; // input frames
-    };
-
-    const Rates table[]{
-        {44100, 96000.0, true, 147 * 50}, {48000, 96000.0, true, 300}, {22050, 96000.0, false, 147 * 20},
-        {96000, 96000.0, false, 1000},    {96000, 48000.0, true, 500}, {96000, 44100.0, true, 320 * 40},
-    };
-
-    for (const auto& rates : table)
-        for (const auto& signal : signals())
-        {
-            SCOPED_TRACE (juce::String (rates.input) + " -> " + juce::String (rates.output) + " Hz, " +
-                          signal.name);
-            // Three usual pieces and a part of one, whatever the rates.
-            const auto length = 3 * (int)ConversionPipeline::targetPieceFrames + 54321;
-            const auto frames = framesOf (signal, length);
-            const auto stream =
-                convert (frames, rates.input, rates.output, ConversionPipeline::Resampling (0));
-
-            const auto usual =
-                convert (frames, rates.input, rates.output, ConversionPipeline::Resampling (4));
-            EXPECT_EQ (usual.pieced, rates.pieced);
-            expectLikeOneStream (usual, stream);
-
-            const auto shortPieces = convert (frames, rates.input, rates.output,
-                                              ConversionPipeline::Resampling (3, rates.shortPiece));
-            expectLikeOneStream (shortPieces, stream);
-        }
-}
-
-// Rates whose cuts would not keep the output, or that have none worth making, and files too short
-// for two pieces, stay on one stream per channel; they still give every frame.
-TEST (ConversionPipeline, StaysOnOneStreamWhereThePiecesCouldNotMatchIt)
-{
-    struct Case
-    {
-        const char* what;
-        double input, output;
-        int length, workers;
-    };
-
-    const Case table[]{
-        {"rates that are not whole numbers", 44100.5, 96000.0, 44100 * 10, 4},
-        {"a ratio of 44101 input frames to 96000 output frames", 44101.0, 96000.0, 44101 * 10, 4},
-        {"a file shorter than two pieces", 44100.0, 96000.0, 44100, 4},
-        {"a single worker", 44100.0, 96000.0, 44100 * 10, 1},
-    };
-
-    for (const auto& c : table)
-    {
-        SCOPED_TRACE (c.what);
-        SyntheticAudioReader reader ((int)c.input, c.length,
-                                     SyntheticAudioReader::sine (440.0, c.input, 0.5f));
-        const auto total = roundedFrames (c.length, c.input, c.output);
-        ConversionPipeline pipeline (reader, c.length, c.input, c.output, true, total, 1,
-                                     ConversionPipeline::Resampling (c.workers));
-        EXPECT_FALSE (pipeline.isPieced());
-        ConversionPipeline::Frames frames;
-        juce::int64 received = 0;
-
-        while (pipeline.next (frames))
-            received += (juce::int64)frames.count;
-
-        EXPECT_EQ (received, total);
-    }
-
-    EXPECT_EQ (SoxrResampler::pieceTiming (44100.5, 96000.0).period, 0);
-    EXPECT_EQ (SoxrResampler::pieceTiming (44101.0, 96000.0).period, 0);
 }
 } // namespace
