@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -397,22 +396,11 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto settingsOnUnit = unit.getChildFile ("GLORVAKSETTINGS.json");
 
     // A click that reaches the dialog before it takes input is lost (now and then on a loaded
-    // machine), and the dialog then simply stays: click again while it is still there.
-    const auto dialogStillShown = [&]
-    {
-        const auto windows = run->visibleWindows();
-        return std::any_of (windows.begin(), windows.end(),
-                            [&] (const ProgramWindow& w) { return w.id == driveDialog.id; });
-    };
-
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        ASSERT_TRUE (run->clickOnScreen (driveDialog.bounds.getPosition() + dialogLayout.button.getCentre()));
-
-        if (pumpMessagesUntil ([&] { return settingsOnUnit.existsAsFile() || !dialogStillShown(); }, 15000))
-            break;
-    }
-
+    // machine), and the dialog then simply stays: it is clicked again while it is still there.
+    ASSERT_TRUE (run->clickOnScreenUntil (
+        driveDialog.bounds.getPosition() + dialogLayout.button.getCentre(),
+        [&] { return settingsOnUnit.existsAsFile() || !ProgramRun::isShown (driveDialog); }))
+        << "the drive dialog takes the click on its button";
     ASSERT_TRUE (pumpMessagesUntil ([&] { return settingsOnUnit.existsAsFile(); }, slowStepMs))
         << "the unit's folder is written";
     const auto completed = run->waitForWindow (

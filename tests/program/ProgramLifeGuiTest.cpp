@@ -45,8 +45,7 @@ TEST_F (ProgramLife, ShowsTheSplashThenTheMainWindowAndEndsWithZeroWhenClosed)
     run.screenshot ("program-file-menu");
     ASSERT_TRUE (run.key ("Escape"));
 
-    ASSERT_TRUE (run.closeAsUser());
-    ASSERT_TRUE (run.waitForExit()) << run.output();
+    ASSERT_TRUE (run.closeAndWaitForExit()) << run.output();
     EXPECT_EQ (run.exitCode(), 0) << run.output();
     EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
 }

@@ -249,7 +249,7 @@ enum class Closing
 inline void expectCleanEnd (ProgramRun& run, Closing closing = Closing::withWindowManager)
 {
     ASSERT_TRUE (closing == Closing::withKeyboard ? closeWithKeyboard (run) : run.closeAsUser());
-    ASSERT_TRUE (run.waitForExit()) << run.output();
+    ASSERT_TRUE (run.waitForExitAfterClose()) << run.output();
     EXPECT_EQ (run.exitCode(), 0) << run.output();
     EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
 }

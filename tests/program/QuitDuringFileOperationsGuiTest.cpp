@@ -209,16 +209,12 @@ protected:
         ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
     }
 
-    /** Closes the window as a user does while nothing runs; the program ends cleanly. */
+    /** Closes the window as a user does; the program ends cleanly. While an operation runs, the
+        program waits for it after the first close and ignores a close sent again, so a repeated
+        close (closeAndWaitForExit) changes nothing of what is checked. */
     void quit()
     {
-        ASSERT_TRUE (run->closeAsUser());
-        expectCleanEnd();
-    }
-
-    void expectCleanEnd()
-    {
-        ASSERT_TRUE (run->waitForExit()) << run->output();
+        ASSERT_TRUE (run->closeAndWaitForExit()) << run->output();
         EXPECT_EQ (run->exitCode(), 0) << run->output();
         EXPECT_FALSE (run->hasSanitizerReport()) << run->output();
     }
@@ -264,7 +260,9 @@ protected:
         ASSERT_EQ (dialog.bounds.getWidth(), layout.dialog.getWidth()) << "the same dialog";
         ASSERT_EQ (dialog.bounds.getHeight(), layout.dialog.getHeight()) << "the same dialog";
         ASSERT_FALSE (layout.button.isEmpty());
-        ASSERT_TRUE (run->clickOnScreen (dialog.bounds.getPosition() + layout.button.getCentre()));
+        ASSERT_TRUE (run->clickOnScreenUntil (dialog.bounds.getPosition() + layout.button.getCentre(),
+                                              [&dialog] { return !ProgramRun::isShown (dialog); }))
+            << "the dialog takes the click";
         answeredDialog = dialog.id;
     }
 
@@ -329,8 +327,8 @@ protected:
                        ProgramRun::titleOf (w) == title;
             });
         ASSERT_TRUE (box.isValid()) << title << " completed";
-        ASSERT_TRUE (run->clickOnScreen (box.bounds.getPosition() + layout.button.getCentre()));
-        ASSERT_TRUE (run->waitUntil ([this] { return dialogs().empty(); }));
+        ASSERT_TRUE (run->clickOnScreenUntil (box.bounds.getPosition() + layout.button.getCentre(),
+                                              [this] { return dialogs().empty(); }));
     }
 
     /** Waits until the operation's progress window shows, then closes the main window as a user
@@ -348,8 +346,7 @@ protected:
             });
         ASSERT_TRUE (progress.isValid()) << "the progress window of " << title;
         run->screenshot (screenshotName); // only when asked for: it waits for the program to paint
-        ASSERT_TRUE (run->closeAsUser());
-        expectCleanEnd();
+        quit();
     }
 
     ProgramUser user;

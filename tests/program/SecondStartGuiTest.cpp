@@ -64,8 +64,7 @@ TEST_F (SecondStart, EndsWithZeroLeavesTheSettingsAloneAndBringsTheFirstWindowBa
 
     for (auto* run : {&first, &beside})
     {
-        ASSERT_TRUE (run->closeAsUser());
-        ASSERT_TRUE (run->waitForExit());
+        ASSERT_TRUE (run->closeAndWaitForExit());
         EXPECT_EQ (run->exitCode(), 0) << run->output();
         EXPECT_FALSE (run->hasSanitizerReport()) << run->output();
     }
@@ -82,8 +81,7 @@ TEST_F (SecondStart, DuringTheSplashEndsWithZeroAndTheFirstStillComesUp)
     EXPECT_TRUE (
         first.waitUntil ([&first] { return ProgramRun::activeWindowId() == first.mainWindow().id; }));
 
-    ASSERT_TRUE (first.closeAsUser());
-    ASSERT_TRUE (first.waitForExit());
+    ASSERT_TRUE (first.closeAndWaitForExit());
     EXPECT_EQ (first.exitCode(), 0) << first.output();
     EXPECT_FALSE (first.hasSanitizerReport()) << first.output();
 }

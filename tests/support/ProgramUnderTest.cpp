@@ -7,6 +7,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +33,15 @@ constexpr int splashHeight = 320;
 // The main window's resize limits: nothing else of the program is this large.
 constexpr int mainMinimumWidth = 1280;
 constexpr int mainMinimumHeight = 800;
+
+// A user's click or close that the program never acted on was seen now and then on a loaded
+// machine: a click on a dialog's button that came before the dialog took input (about one run of
+// the journey in seven), and a close that the window manager accepted (closeAsUser() succeeded)
+// after which the program ran on, its main window shown, for the whole two minutes, while the
+// same close sent again ended it at once. What lost the close is not known. So the user's action
+// is repeated when nothing came of it after this long, a few times at most.
+constexpr int repeatAfterMs = 10000;
+constexpr int repeats = 3;
 
 // Runs a program and returns what it printed, or nothing when it failed.
 juce::String outputOf (const juce::StringArray& arguments)
@@ -462,12 +472,7 @@ ProgramRun::ProgramRun (const ProgramUser& user, const juce::StringArray& argume
 
 ProgramRun::~ProgramRun()
 {
-    if (!isRunning())
-        return;
-
-    closeAsUser();
-
-    if (waitForExit())
+    if (!isRunning() || closeAndWaitForExit())
         return;
 
     ADD_FAILURE() << "the program did not end after being closed; killed";
@@ -508,6 +513,69 @@ bool ProgramRun::waitForExit (int timeoutMs)
     }
 
     return started();
+}
+
+bool ProgramRun::closeAndWaitForExit (int timeoutMs)
+{
+    if (!isRunning())
+        return started();
+
+    return closeAsUser() && waitForExitAfterClose (timeoutMs);
+}
+
+bool ProgramRun::waitForExitAfterClose (int timeoutMs)
+{
+    // A second close is harmless: the program ignores it while it waits for a file operation
+    // it cancelled on the first, and once it quits it no longer reads its window's events.
+    return repeatUntil ([this] { return closeAsUser(); }, [this] { return !isRunning(); },
+                        [this] { return mainWindow().isValid(); }, "close asked again", timeoutMs);
+}
+
+bool ProgramRun::clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
+                                     int timeoutMs)
+{
+    return repeatUntil ([this, onScreen] { return clickOnScreen (onScreen); }, outcome,
+                        [this] { return isRunning(); }, "click given again", timeoutMs);
+}
+
+bool ProgramRun::repeatUntil (const std::function<bool()>& act, const std::function<bool()>& outcome,
+                              const std::function<bool()>& worthRepeating, const char* repeatedLine,
+                              int timeoutMs)
+{
+    if (!act())
+        return false;
+
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        if (waitWhileRunning (outcome, repeatAfterMs))
+            return true;
+
+        if (!worthRepeating())
+            break;
+
+        // Counted in the test's output, to see how often it happens.
+        std::cout << repeatedLine << std::endl;
+
+        if (!act())
+            return false;
+    }
+
+    return waitWhileRunning (outcome, timeoutMs);
+}
+
+bool ProgramRun::waitWhileRunning (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (!isRunning() || juce::Time::getMillisecondCounter() > deadline)
+            return condition();
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
 }
 
 std::vector<ProgramWindow> ProgramRun::visibleWindows() const
@@ -625,6 +693,11 @@ bool ProgramRun::activate()
         return false;
 
     return activateWindow (main.id);
+}
+
+bool ProgramRun::isShown (const ProgramWindow& window)
+{
+    return window.isValid() && windowWithId (window.id).isValid();
 }
 
 juce::String ProgramRun::titleOf (const ProgramWindow& window)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -142,6 +143,9 @@ public:
     ProgramWindow waitForWindow (const std::function<bool (const ProgramWindow&)>& condition,
                                  int timeoutMs = defaultTimeoutMs);
 
+    /** True while the window is mapped (shown); false once it has gone or been hidden. */
+    static bool isShown (const ProgramWindow& window);
+
     /** The title of a window (its WM_NAME), empty when it has gone. */
     static juce::String titleOf (const ProgramWindow& window);
 
@@ -175,6 +179,14 @@ public:
     bool key (const juce::String& keys);
     bool typeText (const juce::String& text);
 
+    /** Clicks at a point of the screen and waits until the click's outcome shows: when it has not
+        shown a while later and the program still runs, clicks there again, as a user does whose
+        click came to nothing (a few times at most), then waits the whole time-out. False when
+        the outcome never came. Only for outcomes that show a lost click beyond doubt (the
+        dialog clicked has gone); a second click must not change what a test checks. */
+    bool clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
+                             int timeoutMs = defaultTimeoutMs);
+
     /** Clicks a name of the menu bar (main window coordinates) and waits for its popup. */
     ProgramWindow openMenu (juce::Point<int> barNameInMainWindow);
 
@@ -203,6 +215,15 @@ public:
     /** Waits for the process to end; false on time-out. */
     bool waitForExit (int timeoutMs = defaultTimeoutMs);
 
+    /** closeAsUser(), then waitForExitAfterClose(): how a test ends a run. */
+    bool closeAndWaitForExit (int timeoutMs = defaultTimeoutMs);
+
+    /** Waits for the process to end after it was asked to close (closeAsUser(), alt+F4): while it
+        still runs with its main window shown a while later, it is closed again as closeAsUser()
+        does, as a user does whose close came to nothing (a few times at most); then the whole
+        time-out is waited. False on time-out. */
+    bool waitForExitAfterClose (int timeoutMs = defaultTimeoutMs);
+
     /** The exit status once ended: the exit code, or 128 + signal number when a signal ended it;
         -1 while running. */
     int exitCode() const { return exitStatus; }
@@ -216,6 +237,9 @@ public:
 
 private:
     bool reap (bool block);
+    bool waitWhileRunning (const std::function<bool()>& condition, int timeoutMs);
+    bool repeatUntil (const std::function<bool()>& act, const std::function<bool()>& outcome,
+                      const std::function<bool()>& worthRepeating, const char* repeatedLine, int timeoutMs);
 
     pid_t processId = -1;
     int exitStatus = -1;
