@@ -35,11 +35,17 @@ constexpr int mainMinimumWidth = 1280;
 constexpr int mainMinimumHeight = 800;
 
 // A user's click or close that the program never acted on was seen now and then on a loaded
-// machine: a click on a dialog's button that came before the dialog took input (about one run of
+// machine: a click on the drive dialog's button right after the dialog came up (about one run of
 // the journey in seven), and a close that the window manager accepted (closeAsUser() succeeded)
 // after which the program ran on, its main window shown, for the whole two minutes, while the
-// same close sent again ended it at once. What lost the close is not known. So the user's action
-// is repeated when nothing came of it after this long, a few times at most.
+// same close sent again ended it at once. A close that reaches the program while its message
+// thread waits on a round trip to the X server (the tooltip window asks for the pointer's position
+// eight times a second) was seen to behave so: JUCE 7.0.5 reads its X connection only when the
+// socket turns readable, and the round trip has already taken the close into Xlib's queue, where
+// it waits for the next X event. The lost click may have had the same cause; that was not shown.
+// As a user does, the action is repeated when nothing came of it after this long, a few times at
+// most, and each repetition is written to the test's output, so that it shows how often it
+// happens.
 constexpr int repeatAfterMs = 10000;
 constexpr int repeats = 3;
 
