@@ -211,13 +211,8 @@ protected:
 
     /** Closes the window as a user does; the program ends cleanly. While an operation runs, the
         program waits for it after the first close and ignores a close sent again, so a repeated
-        close (closeAndWaitForExit) changes nothing of what is checked. */
-    void quit()
-    {
-        ASSERT_TRUE (run->closeAndWaitForExit()) << run->output();
-        EXPECT_EQ (run->exitCode(), 0) << run->output();
-        EXPECT_FALSE (run->hasSanitizerReport()) << run->output();
-    }
+        close (see waitForExitAfterClose) changes nothing of what is checked. */
+    void quit() { expectCleanEnd (*run); }
 
     std::vector<ProgramWindow> dialogs() const
     {
