@@ -53,6 +53,9 @@ TEST_F (ProgramMenus, MenusShowTheirItemsPreferencesIsGreyedWhileOpenAndAboutOpe
     run.screenshot ("program-help-menu");
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_FALSE (ProgramRun::isGreyed (lines, i)) << "Help item " << i;
+    // Closed with Escape, as the File menu is above. Not by a click on its open name: after that,
+    // JUCE 7.0.5's bar was seen to close every new popup at once.
+    ASSERT_TRUE (run.key ("Escape"));
 
     // The About box, twice: each time one window of its own, gone after OK.
     for (int opening = 1; opening <= 2; ++opening)
