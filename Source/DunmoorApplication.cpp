@@ -101,6 +101,7 @@ void DunmoorApplication::initialise (const juce::String&)
 
     common::installCrashHandler();
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+    strandedXEventWaker = std::make_unique<StrandedXEventWaker>();
 
     splash = new juce::SplashScreen (common::AppInfo::getProductName(), loadSplashImage(), false);
     splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), false);
@@ -162,6 +163,7 @@ void DunmoorApplication::shutdown()
     // desktop's animator, which JUCE deletes only after it has closed the X display: a quit within
     // those few hundred milliseconds crashed in Xlib. End them while the display is open.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    strandedXEventWaker.reset();
 
     // Saved now, while this instance still holds the data folder: a start right after us must
     // read the settings as we left them.

@@ -2,6 +2,7 @@
 
 #include "QuitSignals.h"
 #include "SingleInstance.h"
+#include "StrandedXEventWaker.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<StrandedXEventWaker> strandedXEventWaker;
     bool isSecondStart = false;
     bool attentionWanted = false; // a second start came while the splash was up
 };
