@@ -308,12 +308,12 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto nameOf = [] (const juce::var& slot) { return slot[slotkeys::slotName].toString(); };
     const auto frames = [] (const juce::var& slot, const char* key) { return (juce::int64)slot[key]; };
 
-    start();
+    ASSERT_NO_FATAL_FAILURE (start());
     run->screenshot ("journey-01-empty");
 
     // 1. A WAV onto pad A and an MP3 onto pad B, dragged from another program. A drop selects
     //    its SLOT, whose waveform the editor shows.
-    dropFiles ({wavSource.getFullPathName()}, layout->pad (0));
+    ASSERT_NO_FATAL_FAILURE (dropFiles ({wavSource.getFullPathName()}, layout->pad (0)));
     ASSERT_TRUE (waitForJson (user.modelFile(), [&] (const juce::var& m)
                               { return nameOf (slotOf (m, 0, 0)) == "Journey kick"; }))
         << "pad A holds the WAV";
@@ -321,7 +321,7 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     ASSERT_TRUE (wavWaveform.isValid()) << "the WAV's waveform is shown";
     run->screenshot ("journey-02-wav-on-pad-a");
 
-    dropFiles ({mp3Source.getFullPathName()}, layout->pad (1));
+    ASSERT_NO_FATAL_FAILURE (dropFiles ({mp3Source.getFullPathName()}, layout->pad (1)));
     ASSERT_TRUE (waitForJson (user.modelFile(), [&] (const juce::var& m)
                               { return nameOf (slotOf (m, 0, 1)) == "Journey loop"; }))
         << "pad B holds the MP3";
@@ -446,12 +446,12 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     for (int i = 0; i < 2; ++i)
         shown[i] = captureInWindow (views[i]);
 
-    quit();
+    ASSERT_NO_FATAL_FAILURE (quit());
 
     // 5. Started again: the same state, in the files and on the screen.
     const auto modelBefore = user.modelFile().loadFileAsString();
     const auto collectionBefore = user.bankCollectionFile().loadFileAsString();
-    start();
+    ASSERT_NO_FATAL_FAILURE (start());
     const auto waveformAgain = waitForSteadyWaveform();
     ASSERT_TRUE (waveformAgain.isValid());
     EXPECT_LT (differingShare (waveformAgain, trimmedWaveform), 0.01) << "SLOT A, trimmed, is shown again";

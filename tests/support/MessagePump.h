@@ -6,8 +6,12 @@
 
 namespace glorvak::test
 {
+/** Generous: the time-out only ends a wait whose state never comes, and a sanitizer build on a
+    busy machine can take many times as long as a quiet one (a window shown, a thread's answer). */
+inline constexpr int generousTimeoutMs = 120000;
+
 // Runs the message loop until the condition holds or the time-out passes; returns the condition.
-inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = generousTimeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 

@@ -80,6 +80,60 @@ bool xdotoolSucceeds (juce::StringArray arguments)
     return succeeds (arguments);
 }
 
+/** Waits until the condition holds; false on time-out. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return condition();
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
+}
+
+/** Acts, then waits for the outcome; when it has not come a while later and acting again is still
+    worth it, acts again (a few times at most), then waits the whole time-out. */
+bool repeatUntilOutcome (const std::function<bool()>& act,
+                         const std::function<bool (int timeoutMs)>& waitForOutcome,
+                         const std::function<bool()>& worthRepeating, const char* repeatedLine, int timeoutMs)
+{
+    if (!act())
+        return false;
+
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        if (waitForOutcome (repeatAfterMs))
+            return true;
+
+        if (!worthRepeating())
+            break;
+
+        // Counted in the test's output, to see how often it happens.
+        std::cout << repeatedLine << std::endl;
+
+        if (!act())
+            return false;
+    }
+
+    return waitForOutcome (timeoutMs);
+}
+
+/** An X server step whose outcome the server itself shows (the pointer's place, the active
+    window): done again when it has not shown a while later, then waited for with the generous
+    time-out, never a short one of its own (a loaded machine takes many times as long). */
+bool repeatUntilServerShows (const std::function<bool()>& act, const std::function<bool()>& shown,
+                             const char* repeatedLine)
+{
+    return repeatUntilOutcome (
+        act, [&shown] (int timeoutMs) { return waitFor (shown, timeoutMs); }, [] { return true; },
+        repeatedLine, ProgramRun::defaultTimeoutMs);
+}
+
 ProgramWindow windowWithId (const juce::String& id)
 {
     // xwininfo, not xdotool's getwindowgeometry: that one counts the window manager's frame
@@ -548,25 +602,9 @@ bool ProgramRun::repeatUntil (const std::function<bool()>& act, const std::funct
                               const std::function<bool()>& worthRepeating, const char* repeatedLine,
                               int timeoutMs)
 {
-    if (!act())
-        return false;
-
-    for (int repeat = 0; repeat < repeats; ++repeat)
-    {
-        if (waitWhileRunning (outcome, repeatAfterMs))
-            return true;
-
-        if (!worthRepeating())
-            break;
-
-        // Counted in the test's output, to see how often it happens.
-        std::cout << repeatedLine << std::endl;
-
-        if (!act())
-            return false;
-    }
-
-    return waitWhileRunning (outcome, timeoutMs);
+    return repeatUntilOutcome (
+        act, [this, &outcome] (int waitMs) { return waitWhileRunning (outcome, waitMs); }, worthRepeating,
+        repeatedLine, timeoutMs);
 }
 
 bool ProgramRun::waitWhileRunning (const std::function<bool()>& condition, int timeoutMs)
@@ -676,20 +714,11 @@ namespace
 bool activateWindow (const juce::String& id)
 {
     // Not "--sync": it waits for ever when the window manager keeps another window active.
-    if (!xdotoolSucceeds ({"windowactivate", id}))
-        return false;
-
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (ProgramRun::activeWindowId() != id)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (20);
-    }
-
-    return true;
+    return repeatUntilServerShows (
+        [&id] {
+            return xdotoolSucceeds ({"windowactivate", id});
+        },
+        [&id] { return ProgramRun::activeWindowId() == id; }, "window activated again");
 }
 } // namespace
 
@@ -722,22 +751,14 @@ ProgramWindow ProgramRun::waitForWindowTitled (const juce::String& title, int ti
 
 bool ProgramRun::moveMouse (juce::Point<int> onScreen)
 {
-    // Not "--sync": it waits for ever when the pointer is already there.
-    if (!xdotoolSucceeds ({"mousemove", juce::String (onScreen.x), juce::String (onScreen.y)}))
-        return false;
-
     const auto expected = "x:" + juce::String (onScreen.x) + " y:" + juce::String (onScreen.y) + " ";
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
 
-    while (!xdotool ({"getmouselocation"}).startsWith (expected))
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
+    // Not "--sync": it waits for ever when the pointer is already there.
+    return repeatUntilServerShows (
+        [onScreen] {
+            return xdotoolSucceeds ({"mousemove", juce::String (onScreen.x), juce::String (onScreen.y)});
+        },
+        [&expected] { return xdotool ({"getmouselocation"}).startsWith (expected); }, "mouse moved again");
 }
 
 bool ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)
