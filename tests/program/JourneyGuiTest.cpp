@@ -24,12 +24,18 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 using namespace glorvak::test;
 
 // Waits are for conditions; these only bound a wait that would otherwise never end.
 constexpr int slowStepMs = 120000;
+
+// The pads of a BANK's SLOTs, A to D.
+constexpr int padCount = 4;
 
 // The title of tests/harness/drag-files.py's window.
 constexpr const char* dragSourceTitle = "glorvak-drag-source";
@@ -212,17 +218,43 @@ protected:
                                     juce::String (sourceAt.y)};
         arguments.addArray (files);
         // Both programs have agreed on the drop once the pad lights up; a release before that
-        // would end the drag with nothing dropped.
-        // (The pad's outer ring, black otherwise, takes the accent colour while files are over it.)
-        const auto ringIsLit = [&]
+        // would end the drag with nothing dropped, or with the files on another pad.
+        // (A pad's outer ring, black otherwise, takes the accent colour while files are over it.)
+        const auto padsLit = [&]
         {
-            const auto image = captureInWindow (pad);
-            return image.isValid() && image.getPixelAt (1, image.getHeight() / 2).getBrightness() > 0.25f;
-        };
+            std::vector<bool> lit;
+            const auto first = layout->pad (0);
+            const auto row = first.getUnion (layout->pad (padCount - 1));
+            const auto image = captureInWindow (row);
 
-        // On a loaded machine the two programs' drag now and then never starts, and the pad stays
-        // dark: such a drag drops nothing, so it is let go and made again with a fresh source.
+            for (int i = 0; i < padCount; ++i)
+            {
+                const auto ring = layout->pad (i).getPosition() - row.getPosition();
+                lit.push_back (image.isValid() &&
+                               image.getPixelAt (ring.x + 1, ring.y + first.getHeight() / 2).getBrightness() >
+                                   0.25f);
+            }
+
+            return lit;
+        };
+        const auto padIndex = [&]
+        {
+            for (int i = 0; i < padCount; ++i)
+                if (layout->pad (i) == pad)
+                    return i;
+
+            return -1;
+        }();
+        ASSERT_GE (padIndex, 0);
+
+        // On a loaded machine the two programs' drag now and then never starts: no pad ever lights
+        // up. Such a drag drops nothing, so it is let go and made again with a fresh source. A drag
+        // that has started only lags: the source tells the program where the pointer is only once
+        // the program has answered its previous message, and never while the hand is still, so the
+        // pad the files are over can be one the hand passed long ago. The hand then trembles on
+        // the target until the target lights up, and is never let go before that.
         constexpr int attempts = 3;
+        constexpr int notStartedAfterMs = 30000;
 
         for (int attempt = 1; attempt <= attempts; ++attempt)
         {
@@ -248,12 +280,33 @@ protected:
                 juce::Thread::sleep (60);
             }
 
-            const bool lit = pumpMessagesUntil (ringIsLit, attempt < attempts ? 30000 : slowStepMs);
+            bool started = false, lit = false;
+            int tremble = 0;
+            const auto startedBy = juce::Time::getMillisecondCounter() + (juce::uint32)notStartedAfterMs;
+            pumpMessagesUntil (
+                [&]
+                {
+                    const auto now = padsLit();
+                    lit = now[(size_t)padIndex];
+                    started = started || lit || std::find (now.begin(), now.end(), true) != now.end();
+
+                    if (lit ||
+                        (!started && attempt < attempts && juce::Time::getMillisecondCounter() > startedBy))
+                        return true;
+
+                    // A pixel aside and back: a move for the source to tell, and the pointer still
+                    // on the target.
+                    return !run->moveMouse (to + juce::Point<int> (++tremble % 2, 0));
+                },
+                slowStepMs);
+
             ASSERT_TRUE (runProgram ({"xdotool", "mouseup", "1"}));
             ASSERT_TRUE (run->moveMouse (onScreen (layout->restingPoint())));
 
             if (lit)
                 return;
+
+            ASSERT_FALSE (started) << "the files were over another pad when the drag was let go";
         }
 
         FAIL() << "the pad never showed the files over it";
