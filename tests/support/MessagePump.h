@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 namespace glorvak::test
 {
@@ -24,5 +25,15 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
     }
 
     return true;
+}
+
+/** Runs the message loop until every message posted before this call has been delivered: a
+    marker is posted behind them and waited for, as the queue delivers in order. A fixed spell of
+    the loop can end before a busy machine has let it deliver anything. */
+inline bool deliverQueuedMessages()
+{
+    const auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; });
 }
 } // namespace glorvak::test

@@ -183,7 +183,7 @@ TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
     EXPECT_TRUE (player->getCurrentUrl().isEmpty());
 
     // Only the one successful load announced itself.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    glorvak::test::deliverQueuedMessages();
     EXPECT_EQ (log.playingAtMessage.size(), 1u);
 }
 } // namespace

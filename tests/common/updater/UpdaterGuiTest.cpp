@@ -117,7 +117,7 @@ protected:
         updater.startAutomaticCheck();
         EXPECT_TRUE (updater.isBusy());
         EXPECT_TRUE (pumpMessagesUntil ([&] { return !updater.isThreadRunning(); }));
-        pumpMessagesFor (200); // the dialog is posted to the message thread
+        glorvak::test::deliverQueuedMessages(); // the dialog is posted to the message thread
         auto* dialog = updater.getCurrentDialog();
         return dialog != nullptr && dialog->isShowing();
     }

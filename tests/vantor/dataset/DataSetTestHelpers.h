@@ -65,6 +65,6 @@ inline juce::StringArray wavNamesIn (const juce::File& folder)
 // Lets queued change messages arrive.
 inline void deliverPendingMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverQueuedMessages();
 }
 } // namespace glorvak::test

@@ -87,7 +87,7 @@ struct OtherData
 
 void deliverMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    glorvak::test::deliverQueuedMessages();
 }
 
 int favoriteInFile (const juce::File& modelFile)
@@ -140,8 +140,7 @@ TEST (WholeSetOperations, AModelMadeDirtyDuringARestoreOrImportNeverSavesIntoThe
 
         // The reload shows the new data; the saves resumed after it write the new data.
         EXPECT_TRUE (pumpMessagesUntil ([&] { return model->getFavoriteBank() == 5; }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (WyxModel::saveDelayMs + 500);
-        EXPECT_EQ (favoriteInFile (live.modelFile), 5);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return favoriteInFile (live.modelFile) == 5; }));
         EXPECT_EQ (wavNames (live.folder.getChildFile ("model/samples")), juce::StringArray ({"New.wav"}));
         EXPECT_EQ (wavNames (live.folder.getChildFile ("bankcollection/samples")),
                    juce::StringArray ({operation.replacesCollection ? "NewStored.wav" : "LiveStored.wav"}));
