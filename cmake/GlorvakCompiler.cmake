@@ -24,3 +24,12 @@ if(GLORVAK_SANITIZE)
     target_compile_options(glorvak_build_settings INTERFACE ${GLORVAK_SANITIZER_FLAGS})
     target_link_options(glorvak_build_settings INTERFACE ${GLORVAK_SANITIZER_FLAGS})
 endif()
+
+# lld links the many test programs, which all carry JUCE and, in the sanitizer build, its debug
+# information, in a fraction of the time of the default linker. The default stays when lld is
+# missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld GLORVAK_HAVE_LLD)
+if(GLORVAK_HAVE_LLD)
+    target_link_options(glorvak_build_settings INTERFACE -fuse-ld=lld)
+endif()
