@@ -1,8 +1,8 @@
 #include "vantor/FileOperations.h"
 
 #include "common/AppInfo.h"
-#include "vantor/RunCommand.h"
-#include "vantor/WholeSetCmd.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/WholeSetCmd.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 

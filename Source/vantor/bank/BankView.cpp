@@ -1,6 +1,6 @@
 #include "vantor/bank/BankView.h"
 
-#include "vantor/bank/BankViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/BankNames.h"
 #include "vantor/browse/NameCell.h"
 #include "vantor/browse/TableRows.h"

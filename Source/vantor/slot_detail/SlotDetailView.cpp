@@ -6,7 +6,7 @@
 #include "vantor/slot/PadLook.h"
 #include "vantor/slot/PreviewGain.h"
 #include "vantor/slot/TimeText.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/Spotlight.h"

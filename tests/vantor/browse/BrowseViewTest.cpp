@@ -3,7 +3,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "common/SettingsKey.h"
 #include "vantor/browse/BankCollectionPage.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/browse/FactorySamplePage.h"
 #include "vantor/browse/SamplePage.h"
 #include "vantor/browse/SamplePreview.h"

@@ -6,16 +6,16 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/WholeSetFixtures.h"
-#include "vantor/bank/BankViewModel.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/dataset/BackupArchive.h"
 #include "vantor/dataset/UnitExport.h"
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 #include "vantor/dataset/WyxModelImpl.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/slot/SlotPadViewModel.h"
-#include "vantor/slot/SlotViewModel.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vantor/slot_detail/ISlotDetailCommandDispathcer.h"
-#include "vantor/slot_detail/SlotDetailObserver.h"
+#include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailObserver.h"
 
 #include <juce_events/juce_events.h>
 

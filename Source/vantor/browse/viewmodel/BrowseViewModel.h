@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vantor/browse/BrowseObserver.h"
-#include "vantor/browse/IBrowseCommandDispatcher.h"
+#include "vantor/browse/viewmodel/BrowseObserver.h"
+#include "vantor/browse/viewmodel/IBrowseCommandDispatcher.h"
 
 #include <juce_events/juce_events.h>
 

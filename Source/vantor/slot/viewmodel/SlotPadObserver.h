@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot/SlotPadState.h"
+#include "vantor/slot/viewmodel/SlotPadState.h"
 
 namespace vantor::slot
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vantor/bank/BankIndex.h"
-#include "vantor/bank/BankObserver.h"
-#include "vantor/bank/IBankCommandDispatcher.h"
+#include "vantor/bank/viewmodel/BankIndex.h"
+#include "vantor/bank/viewmodel/BankObserver.h"
+#include "vantor/bank/viewmodel/IBankCommandDispatcher.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,17 +1,17 @@
-#include "vantor/slot/SlotViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
 
-#include "vantor/RunCommand.h"
-#include "vantor/ViewModelTools.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/WyxSlotList.h"
-#include "vantor/slot/AssignAudioCmd.h"
-#include "vantor/slot/ChangeSlotNameCmd.h"
-#include "vantor/slot/CopySlotCmd.h"
-#include "vantor/slot/CutSlotCmd.h"
-#include "vantor/slot/DeleteSlotCmd.h"
-#include "vantor/slot/PasteSlotCmd.h"
-#include "vantor/slot/SelectSlotCmd.h"
-#include "vantor/slot/SwapSlotCmd.h"
+#include "vantor/slot/viewmodel/AssignAudioCmd.h"
+#include "vantor/slot/viewmodel/ChangeSlotNameCmd.h"
+#include "vantor/slot/viewmodel/CopySlotCmd.h"
+#include "vantor/slot/viewmodel/CutSlotCmd.h"
+#include "vantor/slot/viewmodel/DeleteSlotCmd.h"
+#include "vantor/slot/viewmodel/PasteSlotCmd.h"
+#include "vantor/slot/viewmodel/SelectSlotCmd.h"
+#include "vantor/slot/viewmodel/SwapSlotCmd.h"
 
 namespace vantor::slot
 {

@@ -1,4 +1,4 @@
-#include "vantor/slot/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
 #include "vantor/dataset/WyxSlotList.h"
 
 #include "support/MockVantorDataMediator.h"

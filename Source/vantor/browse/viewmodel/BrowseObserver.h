@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/browse/BankCollectionItem.h"
+#include "vantor/browse/viewmodel/BankCollectionItem.h"
 
 #include <vector>
 

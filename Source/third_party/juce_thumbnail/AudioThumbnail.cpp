@@ -28,9 +28,9 @@
 // level of all channels as one envelope standing on the bottom edge of the area. It has to sit
 // inside the cached window beside drawChannel, which JUCE keeps private.
 
-#include "vantor/slot_detail/AudioThumbnail.h"
+#include "third_party/juce_thumbnail/AudioThumbnail.h"
 
-#include "vantor/slot_detail/AudioThumbnailLevelData.h"
+#include "third_party/juce_thumbnail/AudioThumbnailLevelData.h"
 
 namespace vantor::slot_detail
 {

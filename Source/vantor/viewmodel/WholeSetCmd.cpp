@@ -1,4 +1,4 @@
-#include "vantor/WholeSetCmd.h"
+#include "vantor/viewmodel/WholeSetCmd.h"
 
 #include "common/usage/UsageLogger.h"
 

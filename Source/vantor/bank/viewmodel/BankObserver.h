@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/bank/BankListState.h"
+#include "vantor/bank/viewmodel/BankListState.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot_detail/SlotDetailState.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailState.h"
 
 namespace vantor::slot_detail
 {

@@ -32,7 +32,7 @@
 
 #pragma once
 
-#include "vantor/slot_detail/AudioThumbnail.h"
+#include "third_party/juce_thumbnail/AudioThumbnail.h"
 
 namespace vantor::slot_detail
 {

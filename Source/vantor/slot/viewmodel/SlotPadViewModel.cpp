@@ -1,11 +1,11 @@
-#include "vantor/slot/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
 
-#include "vantor/RunCommand.h"
-#include "vantor/ViewModelTools.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/WyxSlotList.h"
-#include "vantor/slot/AssignAudioCmd.h"
-#include "vantor/slot/ChangeGainDbCmd.h"
+#include "vantor/slot/viewmodel/AssignAudioCmd.h"
+#include "vantor/slot/viewmodel/ChangeGainDbCmd.h"
 
 namespace vantor::slot
 {

@@ -1,11 +1,11 @@
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 
-#include "vantor/RunCommand.h"
-#include "vantor/ViewModelTools.h"
-#include "vantor/browse/AddBankCmd.h"
-#include "vantor/browse/ChangeBankNameCmd.h"
-#include "vantor/browse/DeleteBankCmd.h"
-#include "vantor/browse/InsertBankCmd.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
+#include "vantor/browse/viewmodel/AddBankCmd.h"
+#include "vantor/browse/viewmodel/ChangeBankNameCmd.h"
+#include "vantor/browse/viewmodel/DeleteBankCmd.h"
+#include "vantor/browse/viewmodel/InsertBankCmd.h"
 #include "vantor/dataset/WyxBankCollection.h"
 
 namespace vantor::browse

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vantor/slot/ISlotCommandDispatcher.h"
-#include "vantor/slot/SlotIndex.h"
-#include "vantor/slot/SlotObserver.h"
+#include "vantor/slot/viewmodel/ISlotCommandDispatcher.h"
+#include "vantor/slot/viewmodel/SlotIndex.h"
+#include "vantor/slot/viewmodel/SlotObserver.h"
 
 #include <juce_events/juce_events.h>
 

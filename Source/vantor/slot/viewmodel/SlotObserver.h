@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot/SlotListState.h"
+#include "vantor/slot/viewmodel/SlotListState.h"
 
 #include <memory>
 

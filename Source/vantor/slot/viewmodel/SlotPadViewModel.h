@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vantor/slot/ISlotPadCommandDispatcher.h"
-#include "vantor/slot/SlotIndex.h"
-#include "vantor/slot/SlotPadObserver.h"
+#include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
+#include "vantor/slot/viewmodel/SlotIndex.h"
+#include "vantor/slot/viewmodel/SlotPadObserver.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,8 @@
-#include "vantor/browse/BrowseViewModel.h"
-#include "vantor/browse/AddBankCmd.h"
-#include "vantor/browse/ChangeBankNameCmd.h"
-#include "vantor/browse/DeleteBankCmd.h"
-#include "vantor/browse/InsertBankCmd.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
+#include "vantor/browse/viewmodel/AddBankCmd.h"
+#include "vantor/browse/viewmodel/ChangeBankNameCmd.h"
+#include "vantor/browse/viewmodel/DeleteBankCmd.h"
+#include "vantor/browse/viewmodel/InsertBankCmd.h"
 
 #include "support/DispatchCases.h"
 #include "support/MockVantorDataMediator.h"
