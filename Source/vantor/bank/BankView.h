@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/LocaleObserver.h"
-#include "vantor/bank/viewmodel/BankObserver.h"
 #include "vantor/bank/DraggableTableListBox.h"
+#include "vantor/bank/viewmodel/BankObserver.h"
 #include "vantor/bank/viewmodel/IBankCommandDispatcher.h"
 #include "vantor/service/ClipboardObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"

@@ -1,7 +1,5 @@
 #include "vantor/bank/viewmodel/BankViewModel.h"
 
-#include "vantor/viewmodel/RunCommand.h"
-#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/bank/viewmodel/AssignBankCmd.h"
 #include "vantor/bank/viewmodel/ChangeBankNameCmd.h"
 #include "vantor/bank/viewmodel/CopyBankCmd.h"
@@ -12,6 +10,8 @@
 #include "vantor/bank/viewmodel/ShowExportDialogCmd.h"
 #include "vantor/bank/viewmodel/SwapBankCmd.h"
 #include "vantor/dataset/WyxBankList.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 
 namespace vantor::bank
 {

@@ -1,12 +1,12 @@
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 
-#include "vantor/viewmodel/RunCommand.h"
-#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/browse/viewmodel/AddBankCmd.h"
 #include "vantor/browse/viewmodel/ChangeBankNameCmd.h"
 #include "vantor/browse/viewmodel/DeleteBankCmd.h"
 #include "vantor/browse/viewmodel/InsertBankCmd.h"
 #include "vantor/dataset/WyxBankCollection.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 
 namespace vantor::browse
 {

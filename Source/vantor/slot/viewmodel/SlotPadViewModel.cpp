@@ -1,11 +1,11 @@
 #include "vantor/slot/viewmodel/SlotPadViewModel.h"
 
-#include "vantor/viewmodel/RunCommand.h"
-#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/WyxSlotList.h"
 #include "vantor/slot/viewmodel/AssignAudioCmd.h"
 #include "vantor/slot/viewmodel/ChangeGainDbCmd.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 
 namespace vantor::slot
 {

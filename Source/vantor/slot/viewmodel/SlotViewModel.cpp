@@ -1,7 +1,5 @@
 #include "vantor/slot/viewmodel/SlotViewModel.h"
 
-#include "vantor/viewmodel/RunCommand.h"
-#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/WyxSlotList.h"
 #include "vantor/slot/viewmodel/AssignAudioCmd.h"
@@ -12,6 +10,8 @@
 #include "vantor/slot/viewmodel/PasteSlotCmd.h"
 #include "vantor/slot/viewmodel/SelectSlotCmd.h"
 #include "vantor/slot/viewmodel/SwapSlotCmd.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 
 namespace vantor::slot
 {

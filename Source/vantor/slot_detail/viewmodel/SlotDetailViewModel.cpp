@@ -1,7 +1,5 @@
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 
-#include "vantor/viewmodel/RunCommand.h"
-#include "vantor/viewmodel/ViewModelTools.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/WyxSlot.h"
 #include "vantor/slot_detail/viewmodel/CalcBpmCmd.h"
@@ -13,6 +11,8 @@
 #include "vantor/slot_detail/viewmodel/ChangeLoopModeCmd.h"
 #include "vantor/slot_detail/viewmodel/ChangeSlotTimeRangeCmd.h"
 #include "vantor/slot_detail/viewmodel/ChangeStartTimeCmd.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/ViewModelTools.h"
 
 #include <limits>
 
