@@ -112,11 +112,11 @@ public:
     bool pasteSlot (const int& slotIndex) override;
     bool renameSlot (const int& slotIndex, const juce::String& name) override;
 
-    bool backup (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) override;
-    bool restore (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) override;
-    bool importFromDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress) override;
+    bool backup (const juce::File& zipFile, dataset::JobProgress* progress) override;
+    bool restore (const juce::File& zipFile, dataset::JobProgress* progress) override;
+    bool importFromDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) override;
     bool showExportDialog() override;
-    bool exportToDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress) override;
+    bool exportToDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) override;
 
     // ISendErrorMessage: nothing without a poster and a resolver.
     void sendErrorMessage (int code, int kind) override;

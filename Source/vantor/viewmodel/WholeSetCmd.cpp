@@ -7,7 +7,7 @@
 namespace vantor
 {
 WholeSetCmd::WholeSetCmd (service::IVantorDataMediator* serviceToUse, const juce::File& targetToUse,
-                          juce::ThreadWithProgressWindow* progressToUse, Operation operationToUse,
+                          dataset::JobProgress* progressToUse, Operation operationToUse,
                           void (*countSuccessToUse)(), const char* failureTextToUse)
     : service (serviceToUse)
     , target (targetToUse)
@@ -27,28 +27,28 @@ bool WholeSetCmd::execute()
 }
 
 ExportCmd::ExportCmd (service::IVantorDataMediator* service, const juce::File& volumeRoot,
-                      juce::ThreadWithProgressWindow* progress)
+                      dataset::JobProgress* progress)
     : WholeSetCmd (service, volumeRoot, progress, &service::IVantorDataMediator::exportToDevice,
                    &common::UsageLogger::countExport, "Export failed.")
 {
 }
 
 ImportCmd::ImportCmd (service::IVantorDataMediator* service, const juce::File& volumeRoot,
-                      juce::ThreadWithProgressWindow* progress)
+                      dataset::JobProgress* progress)
     : WholeSetCmd (service, volumeRoot, progress, &service::IVantorDataMediator::importFromDevice,
                    &common::UsageLogger::countImport, "Import failed.")
 {
 }
 
 BackupCmd::BackupCmd (service::IVantorDataMediator* service, const juce::File& zipFile,
-                      juce::ThreadWithProgressWindow* progress)
+                      dataset::JobProgress* progress)
     : WholeSetCmd (service, zipFile, progress, &service::IVantorDataMediator::backup,
                    &common::UsageLogger::countBackup, "Backup failed.")
 {
 }
 
 RestoreCmd::RestoreCmd (service::IVantorDataMediator* service, const juce::File& zipFile,
-                        juce::ThreadWithProgressWindow* progress)
+                        dataset::JobProgress* progress)
     : WholeSetCmd (service, zipFile, progress, &service::IVantorDataMediator::restore,
                    &common::UsageLogger::countRestore, "Restore failed.")
 {

@@ -12,11 +12,10 @@ namespace vantor
 class WholeSetCmd : public IVantorCommand
 {
 public:
-    using Operation = bool (service::IVantorDataMediator::*) (const juce::File&,
-                                                              juce::ThreadWithProgressWindow*);
+    using Operation = bool (service::IVantorDataMediator::*) (const juce::File&, dataset::JobProgress*);
 
     WholeSetCmd (service::IVantorDataMediator* service, const juce::File& target,
-                 juce::ThreadWithProgressWindow* progress, Operation operation, void (*countSuccess)(),
+                 dataset::JobProgress* progress, Operation operation, void (*countSuccess)(),
                  const char* failureText);
 
     /** True, or throws. */
@@ -25,7 +24,7 @@ public:
 private:
     service::IVantorDataMediator* service; // the service outlives every command
     juce::File target;
-    juce::ThreadWithProgressWindow* progress;
+    dataset::JobProgress* progress;
     Operation operation;
     void (*countSuccess)();
     const char* failureText;
@@ -36,7 +35,7 @@ class ExportCmd : public WholeSetCmd
 {
 public:
     ExportCmd (service::IVantorDataMediator* service, const juce::File& volumeRoot,
-               juce::ThreadWithProgressWindow* progress);
+               dataset::JobProgress* progress);
 };
 
 /** Reads the working model back from the unit's folder on a drive. */
@@ -44,7 +43,7 @@ class ImportCmd : public WholeSetCmd
 {
 public:
     ImportCmd (service::IVantorDataMediator* service, const juce::File& volumeRoot,
-               juce::ThreadWithProgressWindow* progress);
+               dataset::JobProgress* progress);
 };
 
 /** Writes the model and the collection with their WAVs into one zip. */
@@ -52,7 +51,7 @@ class BackupCmd : public WholeSetCmd
 {
 public:
     BackupCmd (service::IVantorDataMediator* service, const juce::File& zipFile,
-               juce::ThreadWithProgressWindow* progress);
+               dataset::JobProgress* progress);
 };
 
 /** Replaces the model and the collection from a backup zip. */
@@ -60,6 +59,6 @@ class RestoreCmd : public WholeSetCmd
 {
 public:
     RestoreCmd (service::IVantorDataMediator* service, const juce::File& zipFile,
-                juce::ThreadWithProgressWindow* progress);
+                dataset::JobProgress* progress);
 };
 } // namespace vantor

@@ -7,11 +7,13 @@ namespace juce
 class ThreadWithProgressWindow;
 }
 
-namespace vantor::service
+namespace vantor::ui
 {
 /** The toolkit's progress window seen as the data set's job progress: its thread-exit flag is the
-    cancel signal and its bar shows the value. Null gives a progress that never cancels and shows
-    nothing. Threads: used by the worker that runs the job; the window outlives it. */
+    cancel signal and its bar shows the value. The whole-set operations of the service take this
+    interface, so the model side needs no window class; the window adapts itself here. Null gives a progress
+   that never cancels and shows nothing. Threads: used by the worker that runs the job; the window outlives
+   it. */
 class ProgressWindowJobProgress : public dataset::JobProgress
 {
 public:
@@ -31,4 +33,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProgressWindowJobProgress)
 };
-} // namespace vantor::service
+} // namespace vantor::ui
