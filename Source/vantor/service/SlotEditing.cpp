@@ -5,7 +5,7 @@
 #include "vantor/service/BpmMath.h"
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/service/NameLimit.h"
+#include "vantor/service/NameCut.h"
 #include "vantor/service/ScopedErrorMessage.h"
 #include "vantor/service/SlotRange.h"
 #include "vantor/slot/viewmodel/SlotViewModel.h"

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "vantor/dataset/NameLimit.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 
-namespace vantor::browse
+namespace vantor::dataset
 {
-/** BANK name rules shared by the BANK table and the bank collection.
-    Threads: any. */
+/** How a BANK gets a name no other BANK of its list has, shared by the BANK table and the bank
+    collection. Threads: any. */
 struct BankNames
 {
-    /** What the service stores of a name: its first 50 code points. */
-    static constexpr int storedLength = 50;
-    /** The part of a name kept before a "(n)" counter, so the result stays within 50. */
-    static constexpr int uniqueBaseLength = 46;
+    /** The part of a name kept before a "(n)" counter, so the result stays within the limit. */
+    static constexpr int uniqueBaseLength = NameLimit::maxLength - 4;
 
-    static juce::String asStored (const juce::String& name) { return name.substring (0, storedLength); }
+    /** What the service stores of a name. */
+    static juce::String asStored (const juce::String& name) { return NameLimit::asStored (name); }
 
     /** base + "(2)", base + "(3)", ... : the first one isTaken refuses, where base is the first
         46 code points of name. With tryBaseFirst the base itself is tried before the counters. */
@@ -36,4 +37,4 @@ struct BankNames
         }
     }
 };
-} // namespace vantor::browse
+} // namespace vantor::dataset
