@@ -1,4 +1,8 @@
-# JUCE, compiled once into one static library that every target of the project links.
+# JUCE, compiled once, in two static libraries:
+#   glorvak_juce_core  the modules without a window (core, events, data structures, audio basics,
+#                      devices and formats, cryptography): all the model side may link;
+#   glorvak_juce       the GUI modules on top of it (graphics, GUI basics and extras, audio
+#                      utilities): the views, the toolkit and the shell link this one.
 # The module targets are linked PRIVATE (linking them PUBLIC into several targets would compile
 # JUCE once per target); their definitions and include folders are re-exported.
 
@@ -7,29 +11,36 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 
-add_library(glorvak_juce STATIC)
+set(GLORVAK_JUCE_CORE_MODULES
+    juce_core
+    juce_events
+    juce_data_structures
+    juce_audio_basics
+    juce_audio_devices
+    juce_audio_formats
+    juce_cryptography)
 
-target_link_libraries(glorvak_juce
+# In the order of their dependencies; juce_audio_processors comes in as juce_audio_utils' base.
+set(GLORVAK_JUCE_GUI_MODULES
+    juce_graphics
+    juce_gui_basics
+    juce_gui_extra
+    juce_audio_processors
+    juce_audio_utils)
+
+add_library(glorvak_juce_core STATIC)
+
+list(TRANSFORM GLORVAK_JUCE_CORE_MODULES PREPEND juce:: OUTPUT_VARIABLE glorvak_juce_core_targets)
+target_link_libraries(glorvak_juce_core
     PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_utils
-        juce::juce_cryptography
+        ${glorvak_juce_core_targets}
         juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::FLAC
         ZLIB::ZLIB
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
 
-target_compile_definitions(glorvak_juce
+target_compile_definitions(glorvak_juce_core
     PUBLIC
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_WEB_BROWSER=0
@@ -44,9 +55,35 @@ target_compile_definitions(glorvak_juce
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
-target_compile_definitions(glorvak_juce INTERFACE
-    $<TARGET_PROPERTY:glorvak_juce,COMPILE_DEFINITIONS>)
-target_include_directories(glorvak_juce INTERFACE
-    $<TARGET_PROPERTY:glorvak_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(glorvak_juce_core INTERFACE
+    $<TARGET_PROPERTY:glorvak_juce_core,COMPILE_DEFINITIONS>)
+target_include_directories(glorvak_juce_core INTERFACE
+    $<TARGET_PROPERTY:glorvak_juce_core,INCLUDE_DIRECTORIES>)
+
+# The GUI half compiles only the GUI modules' own sources: linking their targets would bring the
+# sources of the modules below along and compile those a second time. What the module targets
+# would give besides their sources is given here: each module's availability, the headers of the
+# plug-in formats that juce_audio_processors looks for, and the system libraries of the modules.
+add_library(glorvak_juce STATIC)
+
+foreach(module IN LISTS GLORVAK_JUCE_GUI_MODULES)
+    # The module's own files only (the generator expression would gather its dependencies' too).
+    get_target_property(module_sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+    target_sources(glorvak_juce PRIVATE ${module_sources})
+    target_compile_definitions(glorvak_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+target_link_libraries(glorvak_juce
+    PRIVATE
+        juce::juce_recommended_config_flags
+        juce::juce_vst3_headers
+        juce::juce_lilv_headers
+        juce::juce_ara_headers
+    PUBLIC
+        glorvak_juce_core
+        juce::pkgconfig_juce_graphics_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
 # Built without sanitizers: they are for the project's own code, and JUCE builds faster without.
-set_target_properties(glorvak_juce PROPERTIES CXX_STANDARD 17 POSITION_INDEPENDENT_CODE ON)
+set_target_properties(glorvak_juce_core glorvak_juce PROPERTIES
+    CXX_STANDARD 17 POSITION_INDEPENDENT_CODE ON)

@@ -4,6 +4,8 @@
 # One static library per subsystem, gathered from its folders (a subsystem is a set of folders,
 # never a file-name pattern). New files in those folders are
 # picked up at the next build (CONFIGURE_DEPENDS), so adding a class never touches CMake.
+# DEPS names the half of JUCE the module builds on: glorvak_juce_core for the model side, whose
+# libraries then cannot use a GUI class, or glorvak_juce for the views and the shell.
 # A module whose folders are still empty becomes an interface library with the same links.
 function(glorvak_add_module name)
     cmake_parse_arguments(ARG "" "" "DIRS;RECURSIVE_DIRS;EXCLUDE;DEPS" ${ARGN})
@@ -24,10 +26,10 @@ function(glorvak_add_module name)
     if(sources)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${GLORVAK_SOURCE_ROOT})
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS} glorvak_juce glorvak_build_settings)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS} glorvak_build_settings)
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${GLORVAK_SOURCE_ROOT})
-        target_link_libraries(${name} INTERFACE ${ARG_DEPS} glorvak_juce glorvak_build_settings)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS} glorvak_build_settings)
     endif()
 endfunction()

@@ -1,10 +1,11 @@
 #include "vantor/FileOperations.h"
 
 #include "common/AppInfo.h"
-#include "vantor/RunCommand.h"
-#include "vantor/WholeSetCmd.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
+#include "vantor/ui/ProgressWindowJobProgress.h"
+#include "vantor/viewmodel/RunCommand.h"
+#include "vantor/viewmodel/WholeSetCmd.h"
 
 #include <stdexcept>
 
@@ -23,7 +24,8 @@ DialogHelper::CommandThread::Job makeJob (service::IVantorDataMediator* service,
     {
         try
         {
-            runCommand<Command> (service, target, progress);
+            ui::ProgressWindowJobProgress jobProgress (progress);
+            runCommand<Command> (service, target, jobProgress.get());
             DialogHelper::notifyCommandCompleted (progress);
         }
         catch (const std::exception&)

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "vantor/bank/BankView.h"
-#include "vantor/bank/BankViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/BrowseView.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/service/MessageResolver.h"
 #include "vantor/service/VantorService.h"
-#include "vantor/slot/SlotPadViewModel.h"
 #include "vantor/slot/SlotView.h"
-#include "vantor/slot/SlotViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
 #include "vantor/slot_detail/SlotDetailView.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/MessageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -48,10 +48,10 @@ public:
     MOCK_METHOD (bool, pasteSlot, (const int&), (override));
     MOCK_METHOD (bool, renameSlot, (const int&, const juce::String&), (override));
 
-    MOCK_METHOD (bool, backup, (const juce::File&, juce::ThreadWithProgressWindow*), (override));
-    MOCK_METHOD (bool, restore, (const juce::File&, juce::ThreadWithProgressWindow*), (override));
-    MOCK_METHOD (bool, importFromDevice, (const juce::File&, juce::ThreadWithProgressWindow*), (override));
+    MOCK_METHOD (bool, backup, (const juce::File&, vantor::dataset::JobProgress*), (override));
+    MOCK_METHOD (bool, restore, (const juce::File&, vantor::dataset::JobProgress*), (override));
+    MOCK_METHOD (bool, importFromDevice, (const juce::File&, vantor::dataset::JobProgress*), (override));
     MOCK_METHOD (bool, showExportDialog, (), (override));
-    MOCK_METHOD (bool, exportToDevice, (const juce::File&, juce::ThreadWithProgressWindow*), (override));
+    MOCK_METHOD (bool, exportToDevice, (const juce::File&, vantor::dataset::JobProgress*), (override));
 };
 } // namespace glorvak::test

@@ -1,8 +1,12 @@
 // The main of every test program: a JUCE message manager (with or without a display), and a
-// private home so that no test ever reads or writes the real user's folders.
+// private home so that no test ever reads or writes the real user's folders. Built twice: with
+// GLORVAK_TEST_WINDOWS for the programs that may open windows, which readies X for them, and
+// without it for the tests of the model side, which then link no GUI code at all.
 
 #include "support/TestEnvironment.h"
+#if GLORVAK_TEST_WINDOWS
 #include "support/X11TestSetup.h"
+#endif
 
 #include <gmock/gmock.h>
 #include <juce_events/juce_events.h>
@@ -36,10 +40,14 @@ int main (int argc, char** argv)
     ::testing::InitGoogleMock (&argc, argv);
 
     glorvak::test::PrivateUserFolders userFolders;
+#if GLORVAK_TEST_WINDOWS
     glorvak::test::prepareX11ForWindowTests();
+#endif
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto result = RUN_ALL_TESTS();
+#if GLORVAK_TEST_WINDOWS
     glorvak::test::endWindowAnimations();
+#endif
     return result;
 }

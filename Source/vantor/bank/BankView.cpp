@@ -1,18 +1,18 @@
 #include "vantor/bank/BankView.h"
 
-#include "vantor/bank/BankViewModel.h"
-#include "vantor/browse/BankNames.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/NameCell.h"
 #include "vantor/browse/TableRows.h"
 #include "vantor/browse/TimeCell.h"
+#include "vantor/dataset/BankNames.h"
 #include "vantor/slot/PadLook.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 
 namespace vantor::bank
 {
-using browse::BankNames;
 using browse::NameCell;
+using dataset::BankNames;
 using ui::IconSvgs;
 
 namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/LocaleObserver.h"
-#include "vantor/bank/BankObserver.h"
 #include "vantor/bank/DraggableTableListBox.h"
-#include "vantor/bank/IBankCommandDispatcher.h"
+#include "vantor/bank/viewmodel/BankObserver.h"
+#include "vantor/bank/viewmodel/IBankCommandDispatcher.h"
 #include "vantor/service/ClipboardObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"
 

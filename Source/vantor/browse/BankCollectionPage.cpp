@@ -1,13 +1,15 @@
 #include "vantor/browse/BankCollectionPage.h"
 
-#include "vantor/browse/BankNames.h"
 #include "vantor/browse/NameCell.h"
 #include "vantor/browse/TableRows.h"
+#include "vantor/dataset/BankNames.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 
 namespace vantor::browse
 {
+using dataset::BankNames;
+
 //==============================================================================
 class BankCollectionPage::TableListBoxModel : public juce::TableListBoxModel
 {

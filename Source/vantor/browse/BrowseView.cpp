@@ -4,9 +4,9 @@
 #include "common/SettingsKey.h"
 #include "common/volumes/RemovableVolumeList.h"
 #include "vantor/browse/BankCollectionPage.h"
-#include "vantor/browse/BrowseViewModel.h"
 #include "vantor/browse/RowDragDescription.h"
 #include "vantor/browse/SamplePage.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/ui/IconSvgs.h"
 
 namespace vantor::browse

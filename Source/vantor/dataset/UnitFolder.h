@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vantor/dataset/JobProgress.h"
+#include "vantor/dataset/NameLimit.h"
 
 namespace vantor::dataset
 {
@@ -49,7 +50,7 @@ public:
     static void limitImportedSlot (juce::DynamicObject& slot, int slotIndex);
 
     /** The longest BANK or SLOT name the editor keeps. */
-    static constexpr int maxNameLength = 50;
+    static constexpr int maxNameLength = NameLimit::maxLength;
 
     /** The favourite BANK index limited to 0 .. 14; anything but a number gives 0. */
     static int limitFavorite (const juce::var& favorite);

@@ -2,6 +2,7 @@
 
 #include "common/AppInfo.h"
 #include "common/UnicodeNormalisation.h"
+#include "vantor/dataset/BpmLimits.h"
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/dataset/SavedSampleNames.h"
@@ -25,7 +26,8 @@ WyxSlotImpl::~WyxSlotImpl()
 //==============================================================================
 int WyxSlotImpl::limitBpm (int bpmX100)
 {
-    return bpmX100 <= 0 ? 0 : juce::jlimit (4000, 99999, bpmX100);
+    return bpmX100 <= 0 ? 0
+                        : juce::jlimit (BpmLimits::minimumHundredths, BpmLimits::maximumHundredths, bpmX100);
 }
 
 float WyxSlotImpl::limitGainDb (float gainDb)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor/dataset/BpmLimits.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vantor::service
@@ -9,8 +11,8 @@ namespace vantor::service
     user enters the beats. BPM and beats keep two decimals; they cross the service as hundredths. */
 struct BpmMath
 {
-    static constexpr double minBpm = 40.0;
-    static constexpr double maxBpm = 999.99;
+    static constexpr double minBpm = dataset::BpmLimits::minimum;
+    static constexpr double maxBpm = dataset::BpmLimits::maximum;
 
     /** beats * 60 / seconds with two decimals; 0 for a length that is not above 0. */
     static double calcBpmFromBeats (double beats, double seconds);

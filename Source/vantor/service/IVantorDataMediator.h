@@ -1,11 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "vantor/dataset/JobProgress.h"
 
-namespace juce
-{
-class ThreadWithProgressWindow;
-}
+#include <juce_core/juce_core.h>
 
 namespace vantor::service
 {
@@ -64,12 +61,12 @@ public:
     virtual bool renameSlot (const int& slotIndex, const juce::String& name) = 0;
 
     // The whole set
-    virtual bool backup (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) = 0;
-    virtual bool restore (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) = 0;
-    virtual bool importFromDevice (const juce::File& volumeRoot,
-                                   juce::ThreadWithProgressWindow* progress) = 0;
+    // Each runs on a worker thread; progress (null for none) is its cancel flag and bar.
+    virtual bool backup (const juce::File& zipFile, dataset::JobProgress* progress) = 0;
+    virtual bool restore (const juce::File& zipFile, dataset::JobProgress* progress) = 0;
+    virtual bool importFromDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) = 0;
     /** Opens the drive dialog and returns at once. */
     virtual bool showExportDialog() = 0;
-    virtual bool exportToDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress) = 0;
+    virtual bool exportToDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) = 0;
 };
 } // namespace vantor::service

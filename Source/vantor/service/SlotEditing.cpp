@@ -5,11 +5,11 @@
 #include "vantor/service/BpmMath.h"
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/service/NameLimit.h"
+#include "vantor/service/NameCut.h"
 #include "vantor/service/ScopedErrorMessage.h"
 #include "vantor/service/SlotRange.h"
-#include "vantor/slot/SlotViewModel.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "vantor/service/VantorService.h"
 
-#include "vantor/bank/BankViewModel.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
 

@@ -5,7 +5,7 @@
 #include "vantor/service/ISendErrorMessage.h"
 #include "vantor/service/IVantorDataMediator.h"
 #include "vantor/service/MessageResolver.h"
-#include "vantor/service/NameLimit.h"
+#include "vantor/service/NameCut.h"
 #include "vantor/service/ScopedErrorMessage.h"
 #include "vantor/service/SlotEditing.h"
 #include "vantor/service/ViewModelLinks.h"
@@ -112,11 +112,11 @@ public:
     bool pasteSlot (const int& slotIndex) override;
     bool renameSlot (const int& slotIndex, const juce::String& name) override;
 
-    bool backup (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) override;
-    bool restore (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress) override;
-    bool importFromDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress) override;
+    bool backup (const juce::File& zipFile, dataset::JobProgress* progress) override;
+    bool restore (const juce::File& zipFile, dataset::JobProgress* progress) override;
+    bool importFromDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) override;
     bool showExportDialog() override;
-    bool exportToDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress) override;
+    bool exportToDevice (const juce::File& volumeRoot, dataset::JobProgress* progress) override;
 
     // ISendErrorMessage: nothing without a poster and a resolver.
     void sendErrorMessage (int code, int kind) override;
@@ -132,7 +132,7 @@ public:
     static int toMessageCode (const juce::String& errorKind);
 
     /** Names given by renaming keep at most this many characters (code points). */
-    static constexpr int maxNameLength = namelimit::maxLength;
+    static constexpr int maxNameLength = dataset::NameLimit::maxLength;
     /** A BANK may be stored or exported only up to this many seconds of playback. */
     static constexpr double maxBankSeconds = dataset::BankBudget::maxSeconds;
     static constexpr double minAudioSeconds = SlotEditing::minAudioSeconds;

@@ -2,7 +2,7 @@
 
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/slot/SlotViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
 
 // The SLOT operations of the service: the SLOT list of the current BANK (selection, swapping,
 // clearing, the SLOT clipboard, names) here, and the editing of one SLOT forwarded to SlotEditing.

@@ -5,7 +5,6 @@
 #include "vantor/dataset/MessageThreadCall.h"
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/service/ProgressWindowJobProgress.h"
 
 // The whole-set operations of the service, with the messages and usage records they give. Backup,
 // restore, importFromDevice and exportToDevice run on the worker thread of a progress window: what
@@ -58,35 +57,31 @@ bool VantorService::finishReplacingOperation (const dataset::ErrorKind& kind, Sc
     return true;
 }
 
-bool VantorService::backup (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress)
+bool VantorService::backup (const juce::File& zipFile, dataset::JobProgress* progress)
 {
     if (dataSet == nullptr)
         return false;
 
     ScopedErrorMessage message (*this);
-    ProgressWindowJobProgress jobProgress (progress);
-    return finishWholeSetOperation (dataSet->backup (zipFile, jobProgress.get()), message);
+    return finishWholeSetOperation (dataSet->backup (zipFile, progress), message);
 }
 
-bool VantorService::restore (const juce::File& zipFile, juce::ThreadWithProgressWindow* progress)
+bool VantorService::restore (const juce::File& zipFile, dataset::JobProgress* progress)
 {
     if (dataSet == nullptr)
         return false;
 
     ScopedErrorMessage message (*this);
-    ProgressWindowJobProgress jobProgress (progress);
-    return finishReplacingOperation (dataSet->restore (zipFile, jobProgress.get()), message, true);
+    return finishReplacingOperation (dataSet->restore (zipFile, progress), message, true);
 }
 
-bool VantorService::importFromDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress)
+bool VantorService::importFromDevice (const juce::File& volumeRoot, dataset::JobProgress* progress)
 {
     if (dataSet == nullptr)
         return false;
 
     ScopedErrorMessage message (*this);
-    ProgressWindowJobProgress jobProgress (progress);
-    return finishReplacingOperation (dataSet->importFromDevice (volumeRoot, jobProgress.get()), message,
-                                     false);
+    return finishReplacingOperation (dataSet->importFromDevice (volumeRoot, progress), message, false);
 }
 
 VantorService::ExportFacts VantorService::gatherExportFacts (const dataset::WyxModel& model)
@@ -147,25 +142,23 @@ void VantorService::logExport (const ExportFacts& facts)
     common::UsageLogger::logBankGeneral (usedBanks, facts.favoriteBank + 1);
 }
 
-bool VantorService::exportToDevice (const juce::File& volumeRoot, juce::ThreadWithProgressWindow* progress)
+bool VantorService::exportToDevice (const juce::File& volumeRoot, dataset::JobProgress* progress)
 {
     if (dataSet == nullptr || model == nullptr)
         return false;
 
     ScopedErrorMessage message (*this);
-    ProgressWindowJobProgress jobProgress (progress);
 
     // The model lives on the message thread; its values are read there, once.
     ExportFacts facts;
 
-    if (!dataset::MessageThreadCall::run (jobProgress.get(),
-                                          [this, &facts] { facts = gatherExportFacts (*model); }))
+    if (!dataset::MessageThreadCall::run (progress, [this, &facts] { facts = gatherExportFacts (*model); }))
         return false;
 
     if (exceedsBankBudget (facts.longestBank))
         return message.fail (MessageCode::bankTooLong);
 
-    if (!finishWholeSetOperation (dataSet->exportToDevice (volumeRoot, jobProgress.get()), message))
+    if (!finishWholeSetOperation (dataSet->exportToDevice (volumeRoot, progress), message))
         return false;
 
     logExport (facts);

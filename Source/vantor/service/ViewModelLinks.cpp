@@ -1,12 +1,12 @@
 #include "vantor/service/ViewModelLinks.h"
 
-#include "vantor/bank/BankViewModel.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/dataset/FrameTime.h"
 #include "vantor/service/IndexRules.h"
-#include "vantor/slot/SlotPadViewModel.h"
-#include "vantor/slot/SlotViewModel.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 
 namespace vantor::service
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vantor/slot/ISlotPadCommandDispatcher.h"
-#include "vantor/slot/SlotPadObserver.h"
+#include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
+#include "vantor/slot/viewmodel/SlotPadObserver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

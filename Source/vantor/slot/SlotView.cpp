@@ -1,8 +1,8 @@
 #include "vantor/slot/SlotView.h"
 
 #include "vantor/slot/PadLook.h"
-#include "vantor/slot/SlotPadViewModel.h"
-#include "vantor/slot/SlotViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 

@@ -3,10 +3,10 @@
 #include "common/LocaleObserver.h"
 #include "vantor/service/ClipboardObserver.h"
 #include "vantor/slot/DraggableTableListBox.h"
-#include "vantor/slot/ISlotCommandDispatcher.h"
-#include "vantor/slot/ISlotPadCommandDispatcher.h"
-#include "vantor/slot/SlotObserver.h"
 #include "vantor/slot/SlotPadPanel.h"
+#include "vantor/slot/viewmodel/ISlotCommandDispatcher.h"
+#include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
+#include "vantor/slot/viewmodel/SlotObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"
 #include "vantor/ui/MarqueeLabel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot_detail/AudioThumbnail.h"
+#include "third_party/juce_thumbnail/AudioThumbnail.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

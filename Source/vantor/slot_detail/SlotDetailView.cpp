@@ -2,11 +2,12 @@
 
 #include "common/BeatChoices.h"
 #include "common/player/AudioPlayer.h"
+#include "vantor/dataset/BpmLimits.h"
 #include "vantor/slot/IconTint.h"
 #include "vantor/slot/PadLook.h"
 #include "vantor/slot/PreviewGain.h"
 #include "vantor/slot/TimeText.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/Spotlight.h"
@@ -24,8 +25,6 @@ using vantor::ui::IconSvgs;
 namespace
 {
 constexpr double markerGap = 0.001;
-constexpr double minimumBpm = 40.0;
-constexpr double maximumBpm = 999.99;
 const juce::Colour background{0xff232323};
 const juce::Colour captionColour{0xff999999};
 
@@ -466,7 +465,7 @@ void SlotDetailView::clickLoop()
         {
             const auto bpm = text.getDoubleValue();
 
-            if (bpm < minimumBpm || bpm > maximumBpm)
+            if (bpm < dataset::BpmLimits::minimum || bpm > dataset::BpmLimits::maximum)
                 return false;
 
             if (auto* view = self.getComponent())

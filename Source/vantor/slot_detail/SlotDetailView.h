@@ -3,9 +3,9 @@
 #include "common/LocaleObserver.h"
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 #include "vantor/slot_detail/GainSliderComp.h"
-#include "vantor/slot_detail/ISlotDetailCommandDispathcer.h"
-#include "vantor/slot_detail/SlotDetailObserver.h"
 #include "vantor/slot_detail/TimeSliderComp.h"
+#include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailObserver.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>

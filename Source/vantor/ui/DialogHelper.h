@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/volumes/RemovableVolumeList.h"
+#include "vantor/dataset/NameLimit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -123,7 +124,7 @@ public:
 
     static void setVolumeListFactory (VolumeListFactory factory);
 
-    static constexpr int maxNameLength = 50;
+    static constexpr int maxNameLength = dataset::NameLimit::maxLength;
 
 private:
     struct Resources;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/bank/IBankCommandDispatcher.h"
+#include "vantor/bank/viewmodel/IBankCommandDispatcher.h"
 
 #include <gmock/gmock.h>
 

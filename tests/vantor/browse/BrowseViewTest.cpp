@@ -3,11 +3,11 @@
 #include "common/AppSettingsSingleton.h"
 #include "common/SettingsKey.h"
 #include "vantor/browse/BankCollectionPage.h"
-#include "vantor/browse/BrowseViewModel.h"
 #include "vantor/browse/FactorySamplePage.h"
 #include "vantor/browse/SamplePage.h"
 #include "vantor/browse/SamplePreview.h"
 #include "vantor/browse/UserSamplePage.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/ui/LookAndFeel.h"
 #include "vantor/ui/Spotlight.h"
 

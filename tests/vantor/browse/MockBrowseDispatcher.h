@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/browse/IBrowseCommandDispatcher.h"
+#include "vantor/browse/viewmodel/IBrowseCommandDispatcher.h"
 
 #include <gmock/gmock.h>
 

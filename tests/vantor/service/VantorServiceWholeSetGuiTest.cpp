@@ -6,16 +6,17 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/WholeSetFixtures.h"
-#include "vantor/bank/BankViewModel.h"
-#include "vantor/browse/BrowseViewModel.h"
+#include "vantor/bank/viewmodel/BankViewModel.h"
+#include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/dataset/BackupArchive.h"
 #include "vantor/dataset/UnitExport.h"
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 #include "vantor/dataset/WyxModelImpl.h"
 #include "vantor/service/MessageCode.h"
-#include "vantor/slot/SlotPadViewModel.h"
-#include "vantor/slot/SlotViewModel.h"
-#include "vantor/slot_detail/SlotDetailViewModel.h"
+#include "vantor/slot/viewmodel/SlotPadViewModel.h"
+#include "vantor/slot/viewmodel/SlotViewModel.h"
+#include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
+#include "vantor/ui/ProgressWindowJobProgress.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -103,7 +104,8 @@ struct OtherData
     juce::File folder, zipFile, volume;
 };
 
-// A progress window that is never shown; only its thread flag and bar are used.
+// A progress window that is never shown; only its thread flag and bar are used, through the
+// adapter the File menu's jobs hand to the service.
 struct HiddenProgressWindow : juce::ThreadWithProgressWindow
 {
     HiddenProgressWindow()
@@ -112,6 +114,8 @@ struct HiddenProgressWindow : juce::ThreadWithProgressWindow
     }
 
     void run() override {}
+
+    vantor::ui::ProgressWindowJobProgress jobProgress{this};
 };
 
 //==============================================================================
@@ -132,8 +136,10 @@ TEST (VantorServiceWholeSet, FailuresSendOneErrorAndCancelSendsNothing)
 
     HiddenProgressWindow window;
     window.signalThreadShouldExit(); // the user pressed Cancel
-    EXPECT_FALSE (runOnWorker ([&] { return service.backup (f.scratch.child ("b.zip"), &window); }));
-    EXPECT_FALSE (runOnWorker ([&] { return service.exportToDevice (f.scratch.child ("volume"), &window); }));
+    EXPECT_FALSE (
+        runOnWorker ([&] { return service.backup (f.scratch.child ("b.zip"), &window.jobProgress); }));
+    EXPECT_FALSE (runOnWorker (
+        [&] { return service.exportToDevice (f.scratch.child ("volume"), &window.jobProgress); }));
     EXPECT_EQ (f.sent().size(), 3u);
     EXPECT_FALSE (f.scratch.child ("volume").exists());
 }
@@ -154,7 +160,7 @@ TEST (VantorServiceWholeSet, ExportOfSixteenSecondsExactlyPassesAndReportsWhatIt
     const auto volume = f.scratch.child ("volume");
     HiddenProgressWindow window;
 
-    EXPECT_TRUE (runOnWorker ([&] { return f.service->exportToDevice (volume, &window); }));
+    EXPECT_TRUE (runOnWorker ([&] { return f.service->exportToDevice (volume, &window.jobProgress); }));
     EXPECT_TRUE (f.sent().empty());
     EXPECT_TRUE (volume.getChildFile ("Quorvane/GLORVAK/01/Full.wav").existsAsFile());
     EXPECT_TRUE (volume.getChildFile ("Quorvane/GLORVAK/03/B.wav").existsAsFile());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vantor/slot/ISlotCommandDispatcher.h"
-#include "vantor/slot/ISlotPadCommandDispatcher.h"
-#include "vantor/slot_detail/ISlotDetailCommandDispathcer.h"
+#include "vantor/slot/viewmodel/ISlotCommandDispatcher.h"
+#include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
+#include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
 
 #include "common/player/AudioPlayer.h"
 #include "support/MessagePump.h"
