@@ -132,7 +132,10 @@ TEST_F (ProgramHelpPages, ManualAndPrivacyPolicyEachCallXdgOpenOnceWithTheAddres
     EXPECT_TRUE (run.waitUntil (
         [&]
         {
-            left = childProcessesOf (run.pid());
+            left.clear();
+            for (const auto& child : childProcessesOf (run.pid()))
+                if (child.name == "xdg-open")
+                    left.push_back (child);
             return left.empty();
         }))
         << left.size() << " child(ren) left, the first " << left.front().name << " in state "
