@@ -149,6 +149,13 @@ void DunmoorApplication::shutdown()
         delete std::exchange (splash, nullptr);
     }
 
+    // The window leaves the screen before anything it paints with goes: tearing its content down
+    // below drops the program's look-and-feel and the menu bar's model, and a repaint in between
+    // would show it for a moment in JUCE's default look. Hidden now, it also goes from the user's
+    // sight at once, while the statistics and the data are still being saved.
+    if (mainWindow != nullptr)
+        mainWindow->setVisible (false);
+
     const auto storedBanks = vantor::dataset::countCollectionBanks (vantor::dataset::getBankCollectionFile());
     juce::String languageId;
     if (auto* settings = common::AppSettingsSingleton::getInstance())

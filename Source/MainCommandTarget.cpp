@@ -121,7 +121,8 @@ void MainCommandTarget::getCommandInfo (juce::CommandID commandID, juce::Applica
         {
             result.setInfo (TRANS ("Check for Updates"), TRANS (juce::String()), "Help", 0);
             auto* updater = common::updater::Updater::getInstanceWithoutCreating();
-            result.setActive (updater == nullptr || !updater->isBusy());
+            result.setActive (common::updater::Updater::isOfferedByThisProgram() &&
+                              (updater == nullptr || !updater->isBusy()));
             break;
         }
         case aboutCommand:

@@ -1,6 +1,7 @@
 #include "MainPreferences.h"
 
 #include "common/SettingsKey.h"
+#include "common/updater/Updater.h"
 #include "preferences/PreferencesSection.h"
 
 MainPreferences::MainPreferences (common::AppSettings* settingsToUse)
@@ -23,6 +24,7 @@ juce::Array<juce::Component*> MainPreferences::createSections()
 
     auto* applicationSection = new preferences::PreferencesSection ("Application Settings");
     applicationSection->addToggleButton ("Check for updates automatically", {}, autoUpdate)
+        .enableLastControl (common::updater::Updater::isOfferedByThisProgram())
         .addLabel ("Language", juce::Justification::bottomLeft, {})
         .addComboBox (languageNames, {}, language);
 

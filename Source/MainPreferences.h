@@ -3,7 +3,8 @@
 #include "preferences/SettingsBoundFactory.h"
 
 /** The interface and application settings of the preferences: tooltips, the automatic update
-    check and the GUI language. */
+    check and the GUI language. The update-check switch is greyed in a program without an update
+    address, where no check ever runs. */
 class MainPreferences : public preferences::SettingsBoundFactory
 {
 public:

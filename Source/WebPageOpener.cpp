@@ -2,8 +2,8 @@
 
 WebPageOpener::~WebPageOpener()
 {
-    if (lastProcess != nullptr)
-        lastProcess->isRunning(); // reaps it when it has ended; a running opener is left to finish
+    stopTimer();
+    reapEndedOpeners();
 }
 
 bool WebPageOpener::isOpenableAddress (const juce::String& address)
@@ -29,13 +29,26 @@ bool WebPageOpener::open (const juce::String& address)
     if (!isOpenableAddress (address))
         return false;
 
-    if (lastProcess != nullptr)
-        lastProcess->isRunning();
-
     auto process = std::make_unique<juce::ChildProcess>();
     if (!process->start (juce::StringArray{"xdg-open", address}, 0))
         return false;
 
-    lastProcess = std::move (process);
+    openers.push_back (std::move (process));
+    startTimer (reapIntervalMs);
     return true;
+}
+
+void WebPageOpener::timerCallback()
+{
+    if (!reapEndedOpeners())
+        stopTimer();
+}
+
+bool WebPageOpener::reapEndedOpeners()
+{
+    // isRunning() collects the exit status of an opener that has ended, which is what reaps it.
+    openers.erase (std::remove_if (openers.begin(), openers.end(),
+                                   [] (const auto& opener) { return !opener->isRunning(); }),
+                   openers.end());
+    return !openers.empty();
 }

@@ -1,16 +1,23 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <vector>
 
 /** Opens web pages in the user's browser through "xdg-open", started with an argument list and
     never through a shell, since the addresses come from the translation files. Only http and
     https addresses with a host are opened.
+
+    Every opener started is reaped as soon as it has ended, so none lingers as a defunct child;
+    one still running when this object goes is left to finish and passes to the system once the
+    program has ended.
     Threads: message thread only. */
-class WebPageOpener
+class WebPageOpener : private juce::Timer
 {
 public:
     WebPageOpener() = default;
-    ~WebPageOpener();
+    ~WebPageOpener() override;
 
     /** An http(s) address with a host and nothing a terminal or the desktop could misread. */
     static bool isOpenableAddress (const juce::String& address);
@@ -19,8 +26,15 @@ public:
     bool open (const juce::String& address);
 
 private:
-    // The last opener started; kept so that it is reaped once it has ended.
-    std::unique_ptr<juce::ChildProcess> lastProcess;
+    void timerCallback() override;
+
+    /** Reaps the openers that have ended; true while some still run. */
+    bool reapEndedOpeners();
+
+    // Often enough that an ended opener is gone at once for a user watching the process list.
+    static constexpr int reapIntervalMs = 200;
+
+    std::vector<std::unique_ptr<juce::ChildProcess>> openers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebPageOpener)
 };

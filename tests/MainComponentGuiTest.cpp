@@ -5,7 +5,9 @@
 #include "vantor/VantorComponent.h"
 
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/Screenshot.h"
+#include "support/UpdateAddressCases.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,17 @@ TEST_F (MainComponentGui, PreferencesAreGreyedWhileTheOverlayShows)
     overlay.getCloseButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !overlay.isVisible(); }));
     EXPECT_EQ (infoOf (5).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+}
+
+TEST_F (MainComponentGui, CheckForUpdatesIsGreyedWithoutAnAddressToAsk)
+{
+    for (const auto& c : glorvak::test::updateAddressCases())
+    {
+        SCOPED_TRACE (c.address);
+        glorvak::test::ScopedEnvironmentVariable address ("GLORVAK_UPDATE_INFO_URL", c.address);
+        EXPECT_EQ ((infoOf (9).flags & juce::ApplicationCommandInfo::isDisabled) == 0, c.offered);
+        EXPECT_EQ (infoOf (7).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    }
 }
 
 TEST_F (MainComponentGui, AboutOpenedTwiceHoldsOneFreshViewerWithTheNotices)

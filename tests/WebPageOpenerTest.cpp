@@ -1,11 +1,13 @@
 #include "WebPageOpener.h"
 
+#include "support/ChildProcesses.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::ScratchFolder;
@@ -83,4 +85,35 @@ TEST_F (WebPageOpenerStub, ShellWordsInAnAddressRunNothing)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().endsWith ("\n"); }, 30000));
     EXPECT_EQ (record.loadFileAsString(), noBlank + "\n");
     EXPECT_FALSE (marker.exists());
+}
+
+TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
+{
+    const auto openers = []
+    {
+        std::vector<glorvak::test::ProcessEntry> found;
+        for (const auto& child : glorvak::test::childProcessesOf (getpid()))
+            if (child.name == "xdg-open")
+                found.push_back (child);
+        return found;
+    };
+
+    WebPageOpener opener;
+    ASSERT_TRUE (opener.open ("https://www.quorvane.example/glorvak-sample-manager/"));
+    ASSERT_TRUE (opener.open ("https://www.quorvane.example/en/company/privacy-policy/"));
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return juce::StringArray::fromLines (record.loadFileAsString().trimEnd()).size() == 2; },
+        30000));
+
+    // Each stand-in ends right after writing; a child that ended stays in the process table, as
+    // defunct, until it is reaped. Both must go without another page being opened.
+    std::vector<glorvak::test::ProcessEntry> left;
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            left = openers();
+            return left.empty();
+        },
+        30000))
+        << left.size() << " opener(s) left, the first in state " << left.front().state;
 }

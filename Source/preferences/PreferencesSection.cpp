@@ -61,6 +61,12 @@ PreferencesSection& PreferencesSection::addComboBox (const juce::StringArray& te
     return *this;
 }
 
+PreferencesSection& PreferencesSection::enableLastControl (bool shouldBeEnabled)
+{
+    items.back().component->setEnabled (shouldBeEnabled);
+    return *this;
+}
+
 void PreferencesSection::addItem (std::unique_ptr<juce::Component> component, juce::StringArray texts,
                                   const juce::String& tooltip)
 {

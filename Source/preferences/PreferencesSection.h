@@ -22,6 +22,10 @@ public:
     PreferencesSection& addComboBox (const juce::StringArray& texts, const juce::String& tooltip,
                                      juce::Value& value);
 
+    /** Greys the control added last (or offers it again): for a setting this program cannot act
+        on, which still keeps its value. */
+    PreferencesSection& enableLastControl (bool shouldBeEnabled);
+
     /** Sets every control's text and tooltip from the translation of its stored texts. */
     void translateTexts();
 

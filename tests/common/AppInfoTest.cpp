@@ -212,6 +212,8 @@ TEST (AppInfoLive, RecordOfThisProcess)
     EXPECT_EQ (AppInfo::getProductName(), "GLORVAK Sample Manager");
     EXPECT_EQ (AppInfo::getProductVersion(), juce::String (buildinfo::productVersion));
     EXPECT_EQ (juce::StringArray::fromTokens (AppInfo::getProductVersion(), ".", "").size(), 4);
+    // Offers are compared part by part as text, so the build part keeps its four digits.
+    EXPECT_EQ (AppInfo::getProductVersion(), "1.0.0.0336");
     EXPECT_EQ (AppInfo::getLegalCopyright(), juce::String (buildinfo::legalCopyright));
     EXPECT_TRUE (AppInfo::getOsName().isNotEmpty());
     EXPECT_TRUE (AppInfo::getOsVersion().isNotEmpty());

@@ -5,11 +5,16 @@
 #include "preferences/VantorPreferences.h"
 
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ScratchFolder.h"
+#include "support/UpdateAddressCases.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using glorvak::test::pumpMessagesUntil;
+using glorvak::test::ScopedEnvironmentVariable;
 using glorvak::test::ScratchFolder;
 
 namespace
@@ -163,6 +168,27 @@ TEST_F (PreferencesFixture, EachToggleRoundTripsThroughTheSettingsFile)
         // A change made elsewhere reaches the control.
         settings.setValue (keys[i], true);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return toggles[i]->getToggleState(); }));
+    }
+}
+
+TEST_F (PreferencesFixture, TheUpdateSwitchIsOfferedOnlyWithAnAddressToAsk)
+{
+    for (const auto& c : glorvak::test::updateAddressCases())
+    {
+        SCOPED_TRACE (c.address);
+        ScopedEnvironmentVariable address ("GLORVAK_UPDATE_INFO_URL", c.address);
+        MainPreferences preferences (&settings);
+        juce::OwnedArray<juce::Component> sections; // bound to the factory's values: goes first
+        sections.addArray (preferences.createSections());
+
+        std::map<juce::String, bool> enabled;
+        for (auto* section : sections)
+            for (auto* child : section->getChildren())
+                if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+                    enabled[toggle->getButtonText()] = toggle->isEnabled();
+
+        EXPECT_EQ (enabled, (std::map<juce::String, bool>{{"Show tooltips", true},
+                                                          {"Check for updates automatically", c.offered}}));
     }
 }
 

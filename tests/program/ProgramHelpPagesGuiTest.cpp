@@ -5,6 +5,7 @@
 // files it has written into.
 
 #include "program/ProgramSteps.h"
+#include "support/ChildProcesses.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -124,6 +125,21 @@ TEST_F (ProgramHelpPages, ManualAndPrivacyPolicyEachCallXdgOpenOnceWithTheAddres
     ASSERT_TRUE (waitForCalls (run, 1));
     ASSERT_TRUE (pickMenuItem (run, helpMenu, helpItemCount, privacyPolicyItem));
     ASSERT_TRUE (waitForCalls (run, 2));
+
+    // Both stand-ins end right after writing; an ended child the program never reaps would stay
+    // in the process table as defunct.
+    std::vector<ProcessEntry> left;
+    EXPECT_TRUE (run.waitUntil (
+        [&]
+        {
+            left.clear();
+            for (const auto& child : childProcessesOf (run.pid()))
+                if (child.name == "xdg-open")
+                    left.push_back (child);
+            return left.empty();
+        }))
+        << left.size() << " child(ren) left, the first " << left.front().name << " in state "
+        << left.front().state;
     expectCleanEnd (run);
 
     const auto made = calls();

@@ -1,6 +1,7 @@
 #include "program/ProgramSteps.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <BuildInfo.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -51,8 +52,11 @@ TEST_F (ProgramMenus, MenusShowTheirItemsPreferencesIsGreyedWhileOpenAndAboutOpe
 
     lines = openMenuLines (run, helpMenu, helpItemCount);
     run.screenshot ("program-help-menu");
+    // Without an update address a check could never succeed: it is greyed.
+    const bool updatesOffered = juce::String (buildinfo::downloadServerUrl).isNotEmpty();
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_FALSE (ProgramRun::isGreyed (lines, i)) << "Help item " << i;
+        EXPECT_EQ (ProgramRun::isGreyed (lines, i), i == checkForUpdatesItem && !updatesOffered)
+            << "Help item " << i;
     // Closed with Escape, as the File menu is above. Not by a click on its open name: after that,
     // JUCE 7.0.5's bar was seen to close every new popup at once.
     ASSERT_TRUE (run.key ("Escape"));

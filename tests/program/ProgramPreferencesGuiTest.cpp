@@ -4,6 +4,7 @@
 // screen, compared with what it showed when the switch was set.
 
 #include "program/ProgramSteps.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,16 @@ constexpr size_t languageCount = 9;
 class ProgramPreferences : public ProgramTest
 {
 protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // The update-check switch is offered only with an update address; this one refuses, so
+        // the automatic check ends quietly.
+        user.setVariable (programVariables::updateInfoUrl,
+                          "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findRefusingPort()) +
+                              "/update-info.json");
+    }
+
     void start()
     {
         run = std::make_unique<ProgramRun> (user);

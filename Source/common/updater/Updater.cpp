@@ -63,6 +63,11 @@ Updater::Options Updater::Options::forThisProgram()
 
 JUCE_IMPLEMENT_SINGLETON (Updater)
 
+bool Updater::isOfferedByThisProgram()
+{
+    return Options::forThisProgram().updateInfoUrl.isNotEmpty();
+}
+
 Updater::Updater()
     : Updater (Options::forThisProgram())
 {
@@ -107,7 +112,7 @@ void Updater::startAutomaticCheck()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (options.updateInfoUrl.isEmpty() || !getSettings().getAutoUpdate())
+    if (!hasUpdateServer() || !getSettings().getAutoUpdate())
         return;
 
     if (currentDialog != nullptr && currentDialog->isVisible())
@@ -120,15 +125,9 @@ void Updater::checkNow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (isThreadRunning() || (currentDialog != nullptr && currentDialog->isVisible()) ||
+    if (!hasUpdateServer() || isThreadRunning() || (currentDialog != nullptr && currentDialog->isVisible()) ||
         (checker != nullptr && checker->isThreadRunning()))
         return;
-
-    if (options.updateInfoUrl.isEmpty())
-    {
-        showCheckFailed();
-        return;
-    }
 
     checker = std::make_unique<Checker> (*this);
     checker->launchThread();

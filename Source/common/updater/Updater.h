@@ -63,11 +63,20 @@ public:
     JUCE_DECLARE_SINGLETON (Updater, false)
 
     //==============================================================================
+    /** True when this program has an update address to ask: built in, or given to the tests of
+        the whole program. Without one a check could never succeed, so the Help menu's check and
+        the automatic-check switch are greyed and no check runs. */
+    static bool isOfferedByThisProgram();
+
+    /** True when this updater has an address to ask. */
+    bool hasUpdateServer() const noexcept { return options.updateInfoUrl.isNotEmpty(); }
+
     /** Starts the automatic check when the setting AutoUpdate is on, a server is configured and
         no dialog of ours is showing. Message thread. */
     void startAutomaticCheck();
 
-    /** The Help menu's check: does nothing while any check runs or our dialog shows. */
+    /** The Help menu's check: does nothing without a server, while any check runs or while our
+        dialog shows. */
     void checkNow();
 
     /** True while a check runs; the menu command is disabled meanwhile. */

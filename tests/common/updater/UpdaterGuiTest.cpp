@@ -220,7 +220,7 @@ TEST_F (UpdaterGui, SkippedVersionSilencesOnlyTheAutomaticCheckForThatVersion)
     EXPECT_TRUE (automaticCheckOffersUpdate (*makeUpdater()));
 }
 
-TEST_F (UpdaterGui, ManualCheckAlwaysEndsWithADialog)
+TEST_F (UpdaterGui, ManualCheckWithAServerAlwaysEndsWithADialogAndWithoutOneDoesNothing)
 {
     const struct
     {
@@ -261,12 +261,15 @@ TEST_F (UpdaterGui, ManualCheckAlwaysEndsWithADialog)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return !dialog->isShowing(); }));
     }
 
+    // Without a server there is nothing to ask and nothing to report: a dialog would be posted
+    // ahead of the marker, so once the marker has run none came.
     auto withoutServer = makeUpdater ({});
     withoutServer->checkNow();
-    auto* cannotCheck = waitForDialog (*withoutServer, "Unable to Check for Updates");
-    ASSERT_NE (cannotCheck, nullptr);
-    cannotCheck->triggerButtonClick ("OK");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return !cannotCheck->isShowing(); }));
+    EXPECT_FALSE (withoutServer->isBusy());
+    bool markerRan = false;
+    juce::MessageManager::callAsync ([&markerRan] { markerRan = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&markerRan] { return markerRan; }));
+    EXPECT_EQ (withoutServer->getCurrentDialog(), nullptr);
 
     // A slow server: the progress window stays until the answer is in.
     auto slow = LoopbackHttpServer::Response::text (

@@ -5,6 +5,7 @@
 
 #include "support/LoopbackHttpServer.h"
 
+#include <BuildInfo.h>
 #include <gmock/gmock.h>
 
 using common::updater::UpdateInfo;
@@ -154,6 +155,34 @@ TEST (Updater, AVariableCanPointTheCheckOnlyAtThisMachine)
         EXPECT_EQ (options.updateInfoUrl, c.taken ? juce::String (c.value) : builtIn.updateInfoUrl);
         EXPECT_EQ (options.allowLoopbackHttp, c.taken);
     }
+}
+
+TEST (Updater, TheCheckIsOfferedOnlyWithAnAddressToAsk)
+{
+    const bool builtIn = juce::String (buildinfo::downloadServerUrl).isNotEmpty();
+    EXPECT_EQ (Updater::isOfferedByThisProgram(), builtIn);
+
+    const struct
+    {
+        const char* value;
+        bool offered;
+    } cases[] = {
+        {"http://127.0.0.1:8080/update-info.json", true},
+        {"https://evil.example/update-info.json", builtIn},
+        {"", builtIn},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        setenv ("GLORVAK_UPDATE_INFO_URL", c.value, 1);
+        const auto offered = Updater::isOfferedByThisProgram();
+        unsetenv ("GLORVAK_UPDATE_INFO_URL");
+        EXPECT_EQ (offered, c.offered);
+    }
+
+    EXPECT_FALSE (Updater (optionsFor ({})).hasUpdateServer());
+    EXPECT_TRUE (Updater (optionsFor ("https://www.quorvane.example/update-info.json")).hasUpdateServer());
 }
 
 TEST (UpdaterDownloader, FileNamesAreRefusedOrReducedToSafeCharacters)
