@@ -70,10 +70,40 @@ juce::String editorText (juce::AlertWindow& window)
     return editor != nullptr ? editor->getText() : juce::String();
 }
 
+// The dialog's text field, or null: the message block is a read-only editor that takes no focus.
+juce::TextEditor* textField (juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            if (editor->getWantsKeyboardFocus() && !editor->isReadOnly())
+                return editor;
+
+    return nullptr;
+}
+
+// A modal window gives its focus to its first child in focus order, and an AlertWindow numbers
+// its buttons first: typed keys would go to "OK", and Return would answer with the untouched
+// text. The field comes first instead, so it has the caret whenever the dialog shows (again after
+// a refused value, too, or when the window manager hands the dialog its focus late).
+void putTextFieldFirst (juce::AlertWindow& window)
+{
+    auto* field = textField (window);
+
+    if (field == nullptr)
+        return;
+
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setExplicitFocusOrder (2);
+
+    field->setExplicitFocusOrder (1);
+}
+
 // Enters the modal state with a completion that acts only while its own window exists: JUCE
 // answers a window deleted while modal with 0, later, when another dialog may already be current.
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
+    putTextFieldFirst (window);
     window.enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
