@@ -50,10 +50,38 @@ void setMessage (juce::AlertWindow& window, const juce::String& message)
     window.getProperties().set (messageProperty, message);
 }
 
+juce::TextEditor* textField (juce::AlertWindow& window);
+
+// The dialogs of this class. A dialog that comes back after a refused value has been hidden and
+// shown again: its window is mapped anew, and JUCE, which still counts it as focused, never hands
+// the returning X focus to the text field. Keys then reach the window itself; any that no button
+// takes goes to the field, which takes the focus with it.
+class Dialog : public juce::AlertWindow
+{
+public:
+    explicit Dialog (const juce::String& title)
+        : juce::AlertWindow (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr)
+    {
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (juce::AlertWindow::keyPressed (key))
+            return true;
+
+        auto* field = textField (*this);
+
+        if (field == nullptr || field->hasKeyboardFocus (false) || !field->isShowing())
+            return false;
+
+        field->grabKeyboardFocus();
+        return field->keyPressed (key);
+    }
+};
+
 juce::AlertWindow* newCurrentDialog (const juce::String& title, const juce::String& message)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, juce::String(),
-                                                       juce::MessageBoxIconType::NoIcon, nullptr);
+    auto window = std::make_unique<Dialog> (title);
     setMessage (*window, message);
     return DialogHelper::setCurrentDialog (std::move (window));
 }
