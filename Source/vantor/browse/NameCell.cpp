@@ -1,5 +1,7 @@
 #include "vantor/browse/NameCell.h"
 
+#include "vantor/ui/TableEditFocus.h"
+
 namespace vantor::browse
 {
 NameCell::NameCell (juce::TableListBox& ownerTable)
@@ -134,5 +136,6 @@ void NameCell::editorAboutToBeHidden (juce::TextEditor* editor)
 {
     table.repaint();
     ui::MarqueeLabel::editorAboutToBeHidden (editor); // restarts after the pause
+    ui::TableEditFocus::returnAfterEdit (table);
 }
 } // namespace vantor::browse

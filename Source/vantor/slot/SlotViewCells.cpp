@@ -4,6 +4,7 @@
 #include "vantor/slot/SlotView.h"
 #include "vantor/slot/TimeText.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/TableEditFocus.h"
 
 namespace vantor::slot
 {
@@ -235,6 +236,7 @@ void SlotView::EditableTextCustomComponent::editorAboutToBeHidden (juce::TextEdi
     view.getTable().repaint();
     stopMarquee();
     startTimer (vantor::ui::MarqueeLabel::pauseMs);
+    vantor::ui::TableEditFocus::returnAfterEdit (view.getTable());
 }
 
 //==============================================================================

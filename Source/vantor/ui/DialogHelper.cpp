@@ -50,10 +50,38 @@ void setMessage (juce::AlertWindow& window, const juce::String& message)
     window.getProperties().set (messageProperty, message);
 }
 
+juce::TextEditor* textField (juce::AlertWindow& window);
+
+// The dialogs of this class. A dialog that comes back after a refused value has been hidden and
+// shown again: its window is mapped anew, and JUCE, which still counts it as focused, never hands
+// the returning X focus to the text field. Keys then reach the window itself; any that no button
+// takes goes to the field, which takes the focus with it.
+class Dialog : public juce::AlertWindow
+{
+public:
+    explicit Dialog (const juce::String& title)
+        : juce::AlertWindow (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr)
+    {
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (juce::AlertWindow::keyPressed (key))
+            return true;
+
+        auto* field = textField (*this);
+
+        if (field == nullptr || field->hasKeyboardFocus (false) || !field->isShowing())
+            return false;
+
+        field->grabKeyboardFocus();
+        return field->keyPressed (key);
+    }
+};
+
 juce::AlertWindow* newCurrentDialog (const juce::String& title, const juce::String& message)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, juce::String(),
-                                                       juce::MessageBoxIconType::NoIcon, nullptr);
+    auto window = std::make_unique<Dialog> (title);
     setMessage (*window, message);
     return DialogHelper::setCurrentDialog (std::move (window));
 }
@@ -70,10 +98,40 @@ juce::String editorText (juce::AlertWindow& window)
     return editor != nullptr ? editor->getText() : juce::String();
 }
 
+// The dialog's text field, or null: the message block is a read-only editor that takes no focus.
+juce::TextEditor* textField (juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            if (editor->getWantsKeyboardFocus() && !editor->isReadOnly())
+                return editor;
+
+    return nullptr;
+}
+
+// A modal window gives its focus to its first child in focus order, and an AlertWindow numbers
+// its buttons first: typed keys would go to "OK", and Return would answer with the untouched
+// text. The field comes first instead, so it has the caret whenever the dialog shows (again after
+// a refused value, too, or when the window manager hands the dialog its focus late).
+void putTextFieldFirst (juce::AlertWindow& window)
+{
+    auto* field = textField (window);
+
+    if (field == nullptr)
+        return;
+
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setExplicitFocusOrder (2);
+
+    field->setExplicitFocusOrder (1);
+}
+
 // Enters the modal state with a completion that acts only while its own window exists: JUCE
 // answers a window deleted while modal with 0, later, when another dialog may already be current.
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
+    putTextFieldFirst (window);
     window.enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [safe = SafeWindow (&window), answer = std::move (answer)] (int result)

@@ -466,3 +466,145 @@ TEST (BankBrowseWindow, TheDeleteQuestionOfARowScrolledOutOfViewNamesIt)
     }
 }
 } // namespace
+
+namespace
+{
+struct RenameEnding
+{
+    const char* name;
+    const char* typed;
+    const char* key;   // that ends the edit, or null: a click on row 2 of the table ends it
+    bool kept;         // the typed name is stored
+    int selectedAfter; // the row selected once the edit has ended
+};
+
+const RenameEnding renameEndings[] = {
+    {"Return", "Renamed", "Return", true, 0},
+    {"Escape", "Not kept", "Escape", false, 0},
+    {"click on another row", "Clicked away", nullptr, true, 2},
+};
+
+juce::String focusedComponentName()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr ? juce::String (typeid (*focused).name()) : juce::String ("nothing");
+}
+
+// F2, a name typed, then the edit ends; afterwards the table has the keyboard focus again with
+// a row selected, and the next key acts on that row.
+void renameRowZeroAndEnd (juce::TableListBox& table, int nameColumn, const RenameEnding& ending,
+                          const std::function<juce::String()>& rowZeroName)
+{
+    const auto before = rowZeroName();
+    const auto editing = [&]
+    {
+        auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (nameColumn, 0));
+        return cell != nullptr && cell->isBeingEdited();
+    };
+
+    table.scrollToEnsureRowIsOnscreen (0);
+    BankBrowseHarness::click (
+        BankBrowseHarness::onScreen (table, table.getRowPosition (0, true).getCentre()));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return table.isRowSelected (0); }, 60000));
+    ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (table));
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", editing));
+    BankBrowseHarness::xdotool ({"key", "ctrl+a", "type", ending.typed});
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (nameColumn, 0));
+            auto* editor = cell != nullptr ? cell->getCurrentTextEditor() : nullptr;
+            return editor != nullptr && editor->getText() == ending.typed;
+        },
+        60000));
+
+    if (ending.key != nullptr)
+        BankBrowseHarness::xdotool ({"key", ending.key});
+    else
+        BankBrowseHarness::click (
+            BankBrowseHarness::onScreen (table, table.getRowPosition (2, true).getCentre()));
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !editing(); }, 60000));
+    const auto expectedName = ending.kept ? juce::String (ending.typed) : before;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return rowZeroName() == expectedName; }, 60000)) << rowZeroName();
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            auto* peer = table.getPeer();
+            return table.hasKeyboardFocus (true) && peer != nullptr && peer->isFocused() &&
+                   table.getSelectedRow() == ending.selectedAfter && table.getNumSelectedRows() == 1;
+        },
+        60000))
+        << "focused: " << focusedComponentName() << ", selected row " << table.getSelectedRow();
+}
+} // namespace
+
+// BANK table: after the edit Ctrl+C copies the selected BANK and Ctrl+V reaches it (a BANK with
+// SLOTs asks before it is overwritten).
+TEST (BankBrowseWindow, ARenameOfABankRowEndsWithTheTableFocusedForCopyAndPaste)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h (timedBanks());
+    common::AppSettingsSingleton::getInstance()->setWarnOverwriting (true);
+    auto& table = h.bankView->getTable();
+
+    for (const auto& ending : renameEndings)
+    {
+        SCOPED_TRACE (ending.name);
+        renameRowZeroAndEnd (table, BankView::nameColumn, ending, [&] { return h.banks->getRow (0).name; });
+
+        const auto selected = h.banks->getRow (ending.selectedAfter).name;
+        ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("ctrl+c",
+                                                       [&]
+                                                       {
+                                                           const auto info = h.service->getClipboardInfo();
+                                                           return info.kind ==
+                                                                      vantor::service::ClipboardInfo::bank &&
+                                                                  info.name == selected;
+                                                       }))
+            << "Ctrl+C copies the selected BANK";
+        ASSERT_TRUE (BankBrowseHarness::pressKeyUntil (
+            "ctrl+v", [] { return vantor::ui::DialogHelper::getCurrentDialog() != nullptr; }))
+            << "Ctrl+V asks before it overwrites";
+        EXPECT_EQ (vantor::ui::DialogHelper::getCurrentDialog()->getName(), "Overwrite BANK");
+        ASSERT_TRUE (
+            BankBrowseHarness::pressKeyInWindow (*vantor::ui::DialogHelper::getCurrentDialog(), "Escape"));
+        ASSERT_TRUE (pumpMessagesUntil (
+            [] { return vantor::ui::DialogHelper::getCurrentDialog() == nullptr && numModals() == 0; },
+            60000));
+        h.service->renameBank (0, "BANK 1");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return h.banks->getRow (0).name == "BANK 1"; }, 60000));
+    }
+}
+
+// Collection table: it has no clipboard keys; after the edit Delete reaches the selected row.
+TEST (BankBrowseWindow, ARenameOfACollectionRowEndsWithTheTableFocused)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h ({}, 0, 4, true);
+    common::AppSettingsSingleton::getInstance()->setWarnDeleting (true);
+    auto& page = *h.browseView->getBankCollectionPage();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getCount() == 4 && page.isShowing(); }, 60000));
+    auto& table = page.getTable();
+
+    for (const auto& ending : renameEndings)
+    {
+        SCOPED_TRACE (ending.name);
+        h.service->renameCollectionBank (0, "Stored");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getItemName (0) == "Stored"; }, 60000));
+        renameRowZeroAndEnd (table, BankCollectionPage::nameColumn, ending,
+                             [&] { return page.getItemName (0); });
+
+        const auto selected = page.getItemName (ending.selectedAfter);
+        ASSERT_TRUE (BankBrowseHarness::pressKeyUntil (
+            "Delete", [] { return vantor::ui::DialogHelper::getCurrentDialog() != nullptr; }))
+            << "Delete asks about the selected row";
+        EXPECT_EQ (vantor::ui::DialogHelper::getDialogMessage (*vantor::ui::DialogHelper::getCurrentDialog()),
+                   "Are you sure you want to delete '" + selected + "'?");
+        ASSERT_TRUE (
+            BankBrowseHarness::pressKeyInWindow (*vantor::ui::DialogHelper::getCurrentDialog(), "Escape"));
+        ASSERT_TRUE (pumpMessagesUntil (
+            [] { return vantor::ui::DialogHelper::getCurrentDialog() == nullptr && numModals() == 0; },
+            60000));
+    }
+}

@@ -347,6 +347,104 @@ TEST_F (SlotViewsGuiTest, ClipboardKeysAndDeleteReachTheService)
     EXPECT_EQ (harness().getService().getClipboardInfo().name, "Loop");
 }
 
+struct NameEditEnding
+{
+    const char* name;
+    const char* typed;     // into the open editor
+    const char* key;       // that ends the edit, or null: a click on row C ends it
+    const char* nameAfter; // of row A
+    int selectedAfter;
+};
+
+// However a rename ends (Return, Escape, a click on another row of the table), the table has the
+// keyboard focus again with a row selected: the next Ctrl+C copies that row and Ctrl+V reaches it
+// (a SLOT with audio asks before it is overwritten).
+TEST_F (SlotViewsGuiTest, RenameEndsWithTheTableFocusedSoClipboardKeysAct)
+{
+    open();
+    const NameEditEnding endings[] = {
+        {"Return", "Kick renamed", "Return", "Kick renamed", 0},
+        {"Escape", "Not kept", "Escape", "Kick renamed", 0},
+        {"click on row C", "Kick clicked", nullptr, "Kick clicked", 2},
+    };
+
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.name);
+        focusRow (0);
+        key ("F2");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().getNameCell (0)->isBeingEdited(); }));
+        ASSERT_TRUE (xdotool ({"type", "--delay", "30", ending.typed}));
+        ASSERT_TRUE (pumpMessagesUntil (
+            [this, &ending]
+            {
+                auto* editor = slotView().getNameCell (0)->getCurrentTextEditor();
+                return editor != nullptr && editor->getText() == ending.typed;
+            }));
+
+        if (ending.key != nullptr)
+            key (ending.key);
+        else
+            clickAt (slotView(), rowCentre (2));
+
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return !slotView().getNameCell (0)->isBeingEdited(); }));
+        EXPECT_TRUE (
+            pumpMessagesUntil ([this, &ending] { return slotView().getNameText (0) == ending.nameAfter; }));
+        EXPECT_TRUE (pumpMessagesUntil (
+            [this, &ending]
+            {
+                return slotView().getTable().hasKeyboardFocus (true) &&
+                       slotView().getTable().getSelectedRow() == ending.selectedAfter;
+            }))
+            << "focused: "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name()
+                    : "nothing")
+            << ", selected row " << slotView().getTable().getSelectedRow();
+
+        const auto copied = slotView().getNameText (ending.selectedAfter);
+        key ("ctrl+c");
+        ASSERT_TRUE (pumpMessagesUntil (
+            [this, &copied]
+            {
+                const auto info = harness().getService().getClipboardInfo();
+                return info.kind == 2 && info.name == copied;
+            }))
+            << "Ctrl+C copied the selected SLOT";
+
+        key ("ctrl+v");
+        ASSERT_TRUE (
+            pumpMessagesUntil ([] { return vantor::ui::DialogHelper::getCurrentDialog() != nullptr; }))
+            << "Ctrl+V asks before it overwrites the SLOT";
+        keyToDialog ("Escape");
+        ASSERT_TRUE (
+            pumpMessagesUntil ([] { return vantor::ui::DialogHelper::getCurrentDialog() == nullptr; }));
+    }
+}
+
+// The image that follows the pointer is the dragged row as the table shows it.
+TEST_F (SlotViewsGuiTest, DraggedRowShowsItselfUnderThePointer)
+{
+    open();
+    focusRow (0);
+    const auto from = rowCentre (0);
+    const auto to = rowCentre (2) + juce::Point<int> (0, 8);
+    ASSERT_TRUE (moveTo (slotView(), from));
+    ASSERT_TRUE (xdotool ({"mousedown", "1"}));
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        ASSERT_TRUE (moveTo (slotView(), from + (to - from) * step / 6));
+        flushMessages();
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().isDragAndDropActive(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().getTable().getHoverRow() == 2; }));
+    screenshot ("slot-row-drag-image");
+    ASSERT_TRUE (xdotool ({"mouseup", "1"}));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !slotView().isDragAndDropActive(); }));
+}
+
 TEST_F (SlotViewsGuiTest, RightClickOpensTheMenuOnlyWithoutADrag)
 {
     open();

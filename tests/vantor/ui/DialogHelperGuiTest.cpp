@@ -105,6 +105,20 @@ bool dialogClosed (juce::Component* window)
     return DialogHelper::getCurrentDialog() != window;
 }
 
+// The toolkit's own message box once it shows (it is never the current dialog); null when none.
+juce::AlertWindow* waitForToolkitBox()
+{
+    juce::AlertWindow* box = nullptr;
+    pumpMessagesUntil (
+        [&]
+        {
+            box = dynamic_cast<juce::AlertWindow*> (
+                juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            return box != nullptr && box->isShowing();
+        });
+    return box != nullptr && box->isShowing() ? box : nullptr;
+}
+
 class DialogHelperGui : public ::testing::Test
 {
 protected:
@@ -377,6 +391,94 @@ TEST_F (DialogHelperGui, BpmTypedWithTheKeyboardReachesTheCompletion)
 }
 
 //==============================================================================
+// Keys typed at the X server go to the window that has its input focus. A dialog is a window of
+// its own, which the window manager focuses a while after it shows; the test waits for that (and
+// puts the focus there itself if another program's window on the shared display kept it), but it
+// never clicks into the field: where the typed text lands is the dialog's own doing.
+bool typeIntoDialog (juce::AlertWindow& window, const juce::String& text)
+{
+    if (!pumpMessagesUntil ([&] { return window.isShowing() && window.isCurrentlyModal(); }))
+        return false;
+
+    const auto id = juce::String ((juce::pointer_sized_int)window.getWindowHandle());
+
+    if (!pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }, 5000))
+        glorvak::test::runProgram ({"xdotool", "windowfocus", "--sync", id});
+
+    return pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }) &&
+           glorvak::test::runProgram ({"xdotool", "type", "--delay", "30", text});
+}
+
+struct TypedEntryCase
+{
+    const char* name;
+    std::function<void (std::function<bool (const juce::String&)>)> open;
+    const char* refused;  // typed first: the completion says no, the dialog stays
+    const char* accepted; // typed over it: the completion says yes, the dialog closes
+};
+
+// The caret is in the text field when the dialog opens and again after a refused value: what is
+// typed replaces what was there, and Return answers with it.
+TEST_F (DialogHelperGui, TypedTextReachesTheFieldBeforeAndAfterARefusal)
+{
+    const TypedEntryCase cases[] = {
+        {"BPM entry", [] (auto onText) { DialogHelper::showBpmInputDialog (onText); }, "39.99", "120.5"},
+        {"Save As", [] (auto onText) { DialogHelper::showSaveAsDialog ("Untitled BANK", onText); }, "Taken",
+         "Fresh Kit"},
+        {"Save As of the same-name question",
+         [] (auto onText)
+         {
+             DialogHelper::resolveSameNameBank ([] {}, "Kit", onText);
+             auto* box = waitForToolkitBox();
+             ASSERT_NE (box, nullptr);
+             box->setTopLeftPosition (1300, 650);
+             auto* saveAs = button (*box, "Save As");
+             ASSERT_TRUE (pumpMessagesUntil ([&] { return saveAs->isShowing(); }));
+             ASSERT_TRUE (glorvak::test::clickWithXdotool (*saveAs, saveAs->getLocalBounds().getCentre()));
+             ASSERT_TRUE (pumpMessagesUntil ([] { return DialogHelper::getCurrentDialog() != nullptr; }));
+         },
+         "Taken", "Fresh Kit"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray offered;
+        c.open (
+            [&] (const juce::String& text)
+            {
+                offered.add (text);
+                return text == c.accepted;
+            });
+
+        auto* window = DialogHelper::getCurrentDialog();
+        ASSERT_NE (window, nullptr);
+        auto* editor = window->getTextEditor ("text");
+        ASSERT_NE (editor, nullptr);
+        // Away from the centre, where dialogs of other test programs on this display appear.
+        window->setTopLeftPosition (1300, 650);
+
+        ASSERT_TRUE (typeIntoDialog (*window, c.refused));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getText() == c.refused; }))
+            << "the field holds \"" << editor->getText() << "\"";
+        screenshot (juce::String ("dialog-typed-") + c.name);
+        ASSERT_TRUE (glorvak::test::runProgram ({"xdotool", "key", "Return"}));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return offered.size() == 1; }));
+        EXPECT_EQ (offered[0], c.refused);
+        EXPECT_EQ (DialogHelper::getCurrentDialog(), window) << "a refused value keeps the dialog";
+
+        ASSERT_TRUE (typeIntoDialog (*window, c.accepted));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getText() == c.accepted; }))
+            << "the field holds \"" << editor->getText() << "\"";
+        screenshot (juce::String ("dialog-typed-again-") + c.name);
+        ASSERT_TRUE (glorvak::test::runProgram ({"xdotool", "key", "Return"}));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return dialogClosed (window); }));
+        EXPECT_EQ (offered, juce::StringArray (c.refused, c.accepted));
+        drainMessages();
+    }
+}
+
+//==============================================================================
 TEST_F (DialogHelperGui, DriveDialogWithoutDrivesOffersOnlyOk)
 {
     int chosen = 0;
@@ -540,14 +642,8 @@ TEST_F (DialogHelperGui, SameNameBankChoosesOverwriteSaveAsOrNothing)
                                            [] (const juce::String&) { return true; });
         EXPECT_EQ (DialogHelper::getCurrentDialog(), nullptr);
 
-        juce::AlertWindow* box = nullptr;
-        ASSERT_TRUE (pumpMessagesUntil (
-            [&]
-            {
-                box = dynamic_cast<juce::AlertWindow*> (
-                    juce::ModalComponentManager::getInstance()->getModalComponent (0));
-                return box != nullptr && box->isShowing();
-            }));
+        auto* box = waitForToolkitBox();
+        ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), "A BANK with the same name already exists.");
         EXPECT_EQ (buttonTexts (*box), juce::StringArray ("Overwrite", "Save As", "Cancel"));
         EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
