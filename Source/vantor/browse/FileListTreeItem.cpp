@@ -68,27 +68,54 @@ const juce::Image& FileListTreeItem::getIcon() const
     return const_cast<FileListTreeItem*> (this)->isOpen() ? icons.openFolder : icons.closedFolder;
 }
 
+bool FileListTreeItem::isRoot() const
+{
+    return this == owner.getRootFileItem();
+}
+
 void FileListTreeItem::itemOpennessChanged (bool isNowOpen)
 {
     if (isNowOpen && isFolder())
-    {
-        if (this == owner.getRootFileItem())
-        {
-            followList (owner.getRootList());
-        }
-        else if (subList == nullptr)
-        {
-            subList = std::make_unique<FolderContentsList> (owner.getFilter(), owner.getThread());
-            subList->addChangeListener (this);
-            subList->setDirectory (entry.file);
-        }
-        else
-        {
-            followList (*subList);
-        }
-    }
+        readFolder();
+    else if (!isNowOpen)
+        forgetFolder();
 
     repaintItem();
+}
+
+void FileListTreeItem::readFolder()
+{
+    if (isRoot())
+    {
+        if (!rootListIsCurrent)
+            owner.getRootList().refresh(); // the tree follows the list when the reading ends
+
+        rootListIsCurrent = true;
+        followList (owner.getRootList());
+        return;
+    }
+
+    // A new list each time: what changed while the folder was closed shows now. The items stay
+    // meanwhile and are matched against the new reading.
+    forgetFolder();
+    subList = std::make_unique<FolderContentsList> (owner.getFilter(), owner.getThread());
+    subList->addChangeListener (this);
+    subList->setDirectory (entry.file);
+}
+
+void FileListTreeItem::forgetFolder()
+{
+    rootListIsCurrent = false;
+
+    if (subList != nullptr)
+    {
+        subList->removeChangeListener (this);
+        subList.reset(); // waits for a slice of its reading that is running
+    }
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* item = dynamic_cast<FileListTreeItem*> (getSubItem (i)))
+            item->forgetFolder();
 }
 
 void FileListTreeItem::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -99,37 +126,47 @@ void FileListTreeItem::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void FileListTreeItem::followList (const FolderContentsList& list)
 {
+    // Asked before the entries: a reading that ended before this call gives its whole list, one
+    // that ends between the two calls is taken as still reading (and removes nothing yet).
+    const bool complete = !list.isStillLoading();
     const auto entries = list.getEntries();
 
-    juce::HashMap<juce::String, int> wanted;
-    for (size_t i = 0; i < entries.size(); ++i)
-        wanted.set (entries[i].file.getFullPathName(), (int)i);
-
-    // Items whose entries left go first (deleted while still in the tree, so the tree view drops
-    // their rows at once).
-    for (int i = getNumSubItems(); --i >= 0;)
-        if (auto* item = dynamic_cast<FileListTreeItem*> (getSubItem (i)))
-            if (!wanted.contains (item->getUniqueName()))
-                removeSubItem (i, true);
-
-    // What is left is in display order already; new entries are inserted where they belong.
-    for (size_t i = 0; i < entries.size(); ++i)
+    // Items and entries are both in display order (a total order), so one walk over both matches
+    // them: an item ahead of the current entry is not in the list.
+    int next = 0;
+    for (const auto& e : entries)
     {
-        const auto& e = entries[i];
-        auto* existing = dynamic_cast<FileListTreeItem*> (getSubItem ((int)i));
+        auto* item = dynamic_cast<FileListTreeItem*> (getSubItem (next));
 
-        if (existing != nullptr && existing->getFile() == e.file)
+        while (item != nullptr && !(item->getFile() == e.file && item->entry.isDirectory == e.isDirectory) &&
+               FolderContentsList::comesBefore (item->entry, e))
         {
-            existing->updateEntry (e);
-            continue;
+            if (complete)
+                removeSubItem (next, true); // deleted while still in the tree, so its row goes at once
+            else
+                ++next;
+
+            item = dynamic_cast<FileListTreeItem*> (getSubItem (next));
         }
 
-        addSubItem (new FileListTreeItem (owner, e, true), (int)i);
+        if (item != nullptr && item->getFile() == e.file && item->entry.isDirectory == e.isDirectory)
+        {
+            item->updateEntry (e);
+
+            if (item->isOpen() && item->isFolder() && !item->hasCurrentList())
+                item->readFolder();
+        }
+        else
+        {
+            addSubItem (new FileListTreeItem (owner, e, true), next);
+        }
+
+        ++next;
     }
 
-    // Entries that appeared twice in a row of changes cannot leave extra items behind.
-    while (getNumSubItems() > (int)entries.size())
-        removeSubItem (getNumSubItems() - 1, true);
+    if (complete)
+        while (getNumSubItems() > next)
+            removeSubItem (getNumSubItems() - 1, true);
 }
 
 void FileListTreeItem::paintItem (juce::Graphics& g, int width, int height)

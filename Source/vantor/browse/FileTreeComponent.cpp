@@ -111,7 +111,8 @@ void FileTreeComponent::makeRootItem()
     FolderContentsList::Entry entry;
     entry.file = rootList.getDirectory();
     rootFileItem = new FileListTreeItem (*this, entry, false);
-    setRootItem (rootFileItem); // the hidden root is opened, which fills it from the list
+    rootFileItem->markRootListRead(); // this reading is the one it opens with
+    setRootItem (rootFileItem);       // the hidden root is opened, which fills it from the list
     rootFileItem->followList (rootList);
     sendChangeMessage();
 }

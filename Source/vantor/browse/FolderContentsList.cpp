@@ -123,7 +123,12 @@ bool FolderContentsList::comesBefore (const Entry& a, const Entry& b)
     if (a.isDirectory != b.isDirectory)
         return a.isDirectory;
 
-    return a.name.compareNatural (b.name, false) < 0;
+    if (const auto order = a.name.compareNatural (b.name, false); order != 0)
+        return order < 0;
+
+    // Names that differ only in letter case still need one fixed order, or a tree following the
+    // list could not tell where an item belongs.
+    return a.file.getFullPathName() < b.file.getFullPathName();
 }
 
 int FolderContentsList::useTimeSlice()

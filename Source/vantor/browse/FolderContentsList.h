@@ -56,7 +56,8 @@ public:
     /** False outside the list. */
     bool getEntry (int index, Entry& entry) const;
 
-    /** The display order: folders first, then names in natural order, case ignored. */
+    /** The display order: folders first, then names in natural order, case ignored (names equal
+        but for case by their paths, so that the order is total). */
     static bool comesBefore (const Entry& a, const Entry& b);
 
     /** Entries read per time slice. */

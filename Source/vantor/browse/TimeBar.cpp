@@ -8,14 +8,21 @@ int TimeBar::fillWidth (int innerWidth, double seconds)
     return juce::jmax (0, (int)((float)juce::jmax (0, innerWidth) * part));
 }
 
+bool TimeBar::isExceeded (double seconds)
+{
+    return vantor::dataset::BankBudget::isExceededBy (seconds);
+}
+
 juce::String TimeBar::tooltipFor (double seconds)
 {
-    if (seconds > limitSeconds)
+    if (isExceeded (seconds))
         return TRANS ("Exceeded: {sec} seconds")
             .replace ("{sec}", juce::String::formatted ("%.3f", seconds - limitSeconds));
 
+    // A BANK of exactly 16 s of frames may sum a hair above the limit: it has nothing left, not
+    // "-0.000".
     return TRANS ("Remaining: {sec} seconds")
-        .replace ("{sec}", juce::String::formatted ("%.3f", limitSeconds - seconds));
+        .replace ("{sec}", juce::String::formatted ("%.3f", juce::jmax (0.0, limitSeconds - seconds)));
 }
 
 juce::Rectangle<int> TimeBar::barBounds (int cellWidth, int cellHeight)
@@ -36,7 +43,7 @@ void TimeBar::paint (juce::Graphics& g, int w, int h, double seconds, bool round
     g.setColour (juce::Colour (0xff000000));
     g.fillRect (1, 1, innerWidth, innerHeight);
 
-    g.setColour (juce::Colour (seconds > limitSeconds ? 0xffff0000 : 0xffffffff));
+    g.setColour (juce::Colour (isExceeded (seconds) ? 0xffff0000 : 0xffffffff));
     g.fillRect (1, 1, fillWidth (innerWidth, seconds), innerHeight);
 }
 } // namespace vantor::browse

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "vantor/dataset/BankBudget.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantor::browse
 {
 /** A BANK's playback time drawn against the unit's 16-second limit: white up to the limit, full
-    and red beyond it, with the remaining or the exceeded seconds as the tooltip.
+    and red beyond it, with the remaining or the exceeded seconds as the tooltip. Beyond the limit
+    means what the service refuses to store or export (dataset::BankBudget), so a BANK painted
+    white is always one the service takes.
     Threads: message thread (the texts are translated when made). */
 struct TimeBar
 {
-    static constexpr double limitSeconds = 16.0;
+    static constexpr double limitSeconds = vantor::dataset::BankBudget::maxSeconds;
+
+    /** True when the BANK would be refused for its length (painted red). */
+    static bool isExceeded (double seconds);
 
     /** The filled width of a bar whose inside is innerWidth wide. */
     static int fillWidth (int innerWidth, double seconds);

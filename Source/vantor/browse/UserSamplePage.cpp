@@ -92,17 +92,27 @@ private:
 };
 
 //==============================================================================
-/** One folder shown in the page's tree: its thread, filter, list and hidden file tree. */
+/** One folder shown in the page's tree: its thread, filter, list and hidden file tree.
+
+    A folder that was missing when last looked for (a Music folder not made yet, a pinned folder
+    on a volume that is not there) is looked for again when the page is shown and when its row is
+    clicked: once it is there, its row becomes an ordinary folder that reads it when opened. */
 class UserSamplePage::FileTreeSource : private juce::ChangeListener, private juce::FileBrowserListener
 {
 public:
-    FileTreeSource (UserSamplePage& ownerPage, const juce::String& sourceName, const juce::File& folder)
+    /** locateFolder finds the folder again (the empty juce::File when there is none); it runs on
+        the message thread, at construction and at each look for a missing folder. */
+    FileTreeSource (UserSamplePage& ownerPage, const juce::String& sourceName,
+                    std::function<juce::File()> locateFolder)
         : page (ownerPage)
         , thread (std::make_unique<juce::TimeSliceThread> ("UserSample_" + sourceName))
         , filter (std::make_unique<AudioFileFilter>())
         , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
         , name (sourceName)
+        , locate (std::move (locateFolder))
     {
+        const auto folder = locate();
+        missing = !folder.isDirectory();
         list->setDirectory (folder);
         tree = std::make_unique<FileTreeComponent> (*list);
         tree->setDragAndDropDescription ("UserSample_" + name);
@@ -143,6 +153,27 @@ public:
     FileTreeComponent& getTree() noexcept { return *tree; }
     bool isReading() const { return list->isStillLoading(); }
 
+    /** Looks for a folder that was missing. A folder found at a new place becomes a new root
+        item, announced as at the start; one that appeared where it was expected keeps its item,
+        which passes the folder test now and reads the folder when it is opened. */
+    void lookAgainIfMissing()
+    {
+        if (!missing)
+            return;
+
+        const auto folder = locate();
+
+        if (!folder.isDirectory())
+            return;
+
+        missing = false;
+
+        if (folder != list->getDirectory())
+            list->setDirectory (folder);
+        else if (auto* root = tree->getRootItem())
+            root->treeHasChanged(); // its row gains the open button
+    }
+
 private:
     class DummyItem : public juce::TreeViewItem
     {
@@ -154,6 +185,7 @@ private:
         }
 
         bool mightContainSubItems() override { return false; }
+        void itemClicked (const juce::MouseEvent&) override { source.lookAgainIfMissing(); }
         // The folder's path; a failed lookup (no folder) still needs a name to keep openness by.
         juce::String getUniqueName() const override
         {
@@ -182,7 +214,7 @@ private:
     }
 
     void selectionChanged() override { page.stopOwnPreview(); }
-    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+    void fileClicked (const juce::File&, const juce::MouseEvent&) override { lookAgainIfMissing(); }
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override {}
 
@@ -192,6 +224,8 @@ private:
     std::unique_ptr<FolderContentsList> list;
     std::unique_ptr<FileTreeComponent> tree;
     const juce::String name;
+    const std::function<juce::File()> locate;
+    bool missing = false; // the folder was not there when last looked for
     std::unique_ptr<DummyItem> placeholder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileTreeSource)
@@ -265,12 +299,12 @@ UserSamplePage::UserSamplePage (std::unique_ptr<common::RemovableVolumeList> vol
 
         if (auto* paths = value.getArray())
             for (const auto& path : *paths)
-                pinned.add (
-                    new FileTreeSource (*this, nameFromPath (path.toString()), juce::File (path.toString())));
+                pinned.add (makeSource (nameFromPath (path.toString()), juce::File (path.toString())));
     }
 
-    locations.add (new FileTreeSource (*this, "Music", UserFolders::findMusicFolder()));
-    locations.add (new FileTreeSource (*this, "Desktop", UserFolders::findDesktopFolder()));
+    // Looked up again while missing: the desktop may make them after the program has started.
+    locations.add (new FileTreeSource (*this, "Music", &UserFolders::findMusicFolder));
+    locations.add (new FileTreeSource (*this, "Desktop", &UserFolders::findDesktopFolder));
 
     refreshVolumes();
 }
@@ -314,6 +348,28 @@ juce::StringArray UserSamplePage::getSourceNames() const
 juce::String UserSamplePage::nameFromPath (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("/", false, false);
+}
+
+UserSamplePage::FileTreeSource* UserSamplePage::makeSource (const juce::String& name,
+                                                            const juce::File& folder)
+{
+    return new FileTreeSource (*this, name, [folder] { return folder; });
+}
+
+void UserSamplePage::lookForMissingFolders()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* source : locations)
+        source->lookAgainIfMissing();
+    for (auto* source : pinned)
+        source->lookAgainIfMissing();
+}
+
+void UserSamplePage::visibilityChanged()
+{
+    if (isVisible())
+        lookForMissingFolders();
 }
 
 void UserSamplePage::detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem)
@@ -390,7 +446,7 @@ void UserSamplePage::refreshVolumes()
         const bool known = std::any_of (locations.begin(), locations.end(),
                                         [&path] (FileTreeSource* s) { return s->getName() == path; });
         if (!known)
-            locations.add (new FileTreeSource (*this, path, root));
+            locations.add (makeSource (path, root));
     }
 
     for (auto* source : locations)
@@ -439,7 +495,7 @@ void UserSamplePage::pin (const juce::String& path)
 
         if (added)
         {
-            auto* source = new FileTreeSource (*this, nameFromPath (path), juce::File (path));
+            auto* source = makeSource (nameFromPath (path), juce::File (path));
             auto* item = source->getItem();
             pinnedFoldersItem->addSubItem (item);
             item->setOpen (false);

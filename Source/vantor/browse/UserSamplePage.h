@@ -47,12 +47,17 @@ public:
     void unpin (const juce::String& path);
     void showInExplorer (const juce::File& file);
 
+    /** Looks for the folders that were missing when last looked for (also done when the page is
+        shown and when a missing folder's row is clicked). */
+    void lookForMissingFolders();
+
     /** The context menu of the item (what mouseUp shows); empty for no menu. */
     juce::PopupMenu makeMenuFor (juce::TreeViewItem* item);
 
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
@@ -77,6 +82,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override; // the volume list
     void timerCallback() override;                                   // the volumes have settled
     void spaceDown();
+    /** A source of a fixed folder (a pinned folder or a volume). */
+    FileTreeSource* makeSource (const juce::String& name, const juce::File& folder);
     void detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem);
     bool isPinned (const juce::String& path) const;
 

@@ -1,6 +1,7 @@
 #include "vantor/dataset/BackupArchive.h"
 
 #include "vantor/dataset/BankCollectionJsonKeys.h"
+#include "vantor/dataset/ByteProgress.h"
 #include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/JsonFileStore.h"
 #include "vantor/dataset/Leftovers.h"
@@ -94,6 +95,89 @@ juce::String normalisedPath (const juce::String& entryName)
 {
     return BackupArchive::splitEntryName (entryName).joinIntoString ("/").toLowerCase();
 }
+/** A file source that counts what deflating reads from it. Each file is read once, front to
+    back, so the bytes read are the work done; libzip's own progress gives every entry the same
+    share whatever its size, and a few large WAVs among many small files then read as nearly done
+    long before they are. Owns the file source it reads through; libzip frees both together. */
+class CountingFileSource
+{
+public:
+    static zip_source_t* create (zip_t* archive, const juce::File& file, ByteProgress& bytes)
+    {
+        auto* inner = zip_source_file (archive, file.getFullPathName().toRawUTF8(), 0, -1);
+
+        if (inner == nullptr)
+            return nullptr;
+
+        auto* counting = new CountingFileSource (inner, bytes);
+        auto* source = zip_source_function (archive, &CountingFileSource::command, counting);
+
+        if (source == nullptr)
+        {
+            zip_source_free (inner);
+            delete counting;
+        }
+
+        return source;
+    }
+
+private:
+    CountingFileSource (zip_source_t* innerSource, ByteProgress& progress)
+        : inner (innerSource)
+        , bytes (progress)
+    {
+        zip_error_init (&error);
+    }
+
+    ~CountingFileSource()
+    {
+        zip_source_free (inner);
+        zip_error_fini (&error);
+    }
+
+    static zip_int64_t command (void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd)
+    {
+        auto& self = *static_cast<CountingFileSource*> (state);
+
+        switch (cmd)
+        {
+            case ZIP_SOURCE_OPEN:
+                return zip_source_open (self.inner);
+            case ZIP_SOURCE_READ:
+            {
+                const auto read = zip_source_read (self.inner, data, length);
+                if (read > 0)
+                    self.bytes.add ((juce::uint64)read);
+                return read;
+            }
+            case ZIP_SOURCE_CLOSE:
+                return zip_source_close (self.inner);
+            case ZIP_SOURCE_STAT:
+                if (zip_source_stat (self.inner, static_cast<zip_stat_t*> (data)) != 0)
+                    return -1;
+                return (zip_int64_t)sizeof (zip_stat_t);
+            case ZIP_SOURCE_ERROR:
+                return zip_error_code_zip (&self.error) != ZIP_ER_OK
+                           ? zip_error_to_data (&self.error, data, length)
+                           : zip_error_to_data (zip_source_error (self.inner), data, length);
+            case ZIP_SOURCE_FREE:
+                delete &self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap (ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                       ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                       -1);
+            default:
+                zip_error_set (&self.error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_source_t* const inner;
+    ByteProgress& bytes;
+    zip_error_t error;
+};
+
 } // namespace
 
 //==============================================================================
@@ -161,9 +245,16 @@ ErrorKind BackupArchive::write (const juce::Array<Entry>& entries, const juce::F
     if (archive == nullptr)
         return errorkind::copy;
 
+    // Reading the files is nearly all of the work; the last hundredth of the bar is the archive's
+    // check, its sync and its move into place, so the bar is full only when the archive is.
+    juce::uint64 totalBytes = 0;
+    for (const auto& entry : entries)
+        totalBytes += (juce::uint64)juce::jmax ((juce::int64)0, entry.file.getSize());
+    ByteProgress bytes (progress, totalBytes, 0.99);
+
     for (const auto& entry : entries)
     {
-        auto* source = zip_source_file (archive.get(), entry.file.getFullPathName().toRawUTF8(), 0, -1);
+        auto* source = CountingFileSource::create (archive.get(), entry.file, bytes);
 
         if (source == nullptr)
             return errorkind::copy;
@@ -181,13 +272,6 @@ ErrorKind BackupArchive::write (const juce::Array<Entry>& entries, const juce::F
             return errorkind::copy;
     }
 
-    // libzip reports the share of the input read so far. The bar is full once half of the data
-    // has gone through, as it always was.
-    zip_register_progress_callback_with_state (
-        archive.get(), 0.005,
-        [] (zip_t*, double done, void* state)
-        { JobProgress::report (static_cast<JobProgress*> (state), done * 2.0); },
-        nullptr, progress);
     zip_register_cancel_callback_with_state (
         archive.get(),
         [] (zip_t*, void* state)
@@ -216,12 +300,11 @@ ErrorKind BackupArchive::write (const juce::Array<Entry>& entries, const juce::F
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
 
-    JobProgress::report (progress, 1.0);
-
     // There is no moment without a complete archive.
     if (!FileSwap::replaceInOneStep (temp.get(), zipFile))
         return errorkind::copy;
 
+    JobProgress::report (progress, 1.0);
     return {};
 }
 
@@ -267,7 +350,7 @@ bool BackupArchive::leadsThroughLink (const juce::File& root, const juce::File& 
 }
 
 juce::String BackupArchive::extractZipEntry (zip_t* archive, zip_int64_t index,
-                                             const juce::File& targetFolder)
+                                             const juce::File& targetFolder, ByteProgress* bytes)
 {
     const auto* rawName = zip_get_name (archive, (zip_uint64_t)index, ZIP_FL_ENC_GUESS);
 
@@ -360,6 +443,9 @@ juce::String BackupArchive::extractZipEntry (zip_t* archive, zip_int64_t index,
                 failure = "write";
                 break;
             }
+
+            if (bytes != nullptr)
+                bytes->add ((juce::uint64)count);
         }
 
         out.flush();
@@ -442,21 +528,22 @@ ErrorKind BackupArchive::restore (const juce::File& zipFile, const juce::File& d
     if (!temp.get().createDirectory())
         return errorkind::copy;
 
+    // The bar follows the bytes written, not the count of entries: a restore of a few large
+    // WAVs among many small files would otherwise race ahead and then stall. It is full only
+    // once the new folders are in place.
+    ByteProgress bytes (progress, totalSize, 0.99);
+
     for (zip_int64_t i = 0; i < count; ++i)
     {
         if (JobProgress::shouldStop (progress))
             return errorkind::cancelled;
 
-        JobProgress::report (progress, (double)i / (double)count);
-
-        if (extractZipEntry (archive.get(), i, temp.get()).isNotEmpty())
+        if (extractZipEntry (archive.get(), i, temp.get(), &bytes).isNotEmpty())
             return errorkind::copy;
     }
 
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
-
-    JobProgress::report (progress, 1.0);
 
     const auto newModel = temp.get().getChildFile (modelkeys::folderName);
     const auto newCollection = temp.get().getChildFile (collectionkeys::folderName);
@@ -483,6 +570,7 @@ ErrorKind BackupArchive::restore (const juce::File& zipFile, const juce::File& d
     if (!swap.commit())
         return errorkind::copy;
 
+    JobProgress::report (progress, 1.0);
     return {};
 }
 } // namespace vantor::dataset

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vantor/dataset/ByteProgress.h"
 #include "vantor/dataset/ErrorKind.h"
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/JobProgress.h"
@@ -55,8 +56,10 @@ public:
 
     /** Extracts entry index below the target folder. Empty on success, else why not. Refuses names
         that would leave the folder (absolute, a drive letter, a ".." step), link entries, a path
-        through a link, and data whose size or checksum differs from the archive's record. */
-    static juce::String extractZipEntry (zip_t* archive, zip_int64_t index, const juce::File& targetFolder);
+        through a link, and data whose size or checksum differs from the archive's record. The
+        bytes written are added to bytes, when given. */
+    static juce::String extractZipEntry (zip_t* archive, zip_int64_t index, const juce::File& targetFolder,
+                                         ByteProgress* bytes = nullptr);
 
     /** The parts of an entry name, split at "/" and "\"; empty when the name is absolute, starts
         with a drive letter or holds a ".." part (or nothing but separators and "." parts). */

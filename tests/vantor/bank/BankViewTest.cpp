@@ -116,11 +116,21 @@ TEST (BankViewTimeBar, WidthColourAndTooltipFollowTheSixteenSecondLimit)
         double seconds;
         int fill;
         const char* tooltip;
+        bool red;
     };
+    // 151545 + 3 x 461485 frames at 96 kHz: exactly 16 s of frames whose seconds add up to
+    // 16.000000000000004, which the service stores and exports.
+    const double sixteenOfFrames =
+        151545.0 / 96000.0 + 461485.0 / 96000.0 + 461485.0 / 96000.0 + 461485.0 / 96000.0;
     const Case cases[] = {
-        {12.5, 60, "Remaining: 3.500 seconds"}, {17.25, 78, "Exceeded: 1.250 seconds"},
-        {16.0, 78, "Remaining: 0.000 seconds"}, {0.0, 0, "Remaining: 16.000 seconds"},
-        {0.1, 0, "Remaining: 15.900 seconds"},  {-1.0, 0, "Remaining: 17.000 seconds"},
+        {12.5, 60, "Remaining: 3.500 seconds", false},
+        {17.25, 78, "Exceeded: 1.250 seconds", true},
+        {16.0, 78, "Remaining: 0.000 seconds", false},
+        {sixteenOfFrames, 78, "Remaining: 0.000 seconds", false},
+        {sixteenOfFrames + 1.0 / 96000.0, 78, "Exceeded: 0.000 seconds", true},
+        {0.0, 0, "Remaining: 16.000 seconds", false},
+        {0.1, 0, "Remaining: 15.900 seconds", false},
+        {-1.0, 0, "Remaining: 17.000 seconds", false},
     };
 
     for (const auto& c : cases)
@@ -136,8 +146,7 @@ TEST (BankViewTimeBar, WidthColourAndTooltipFollowTheSixteenSecondLimit)
             TimeBar::paint (g, 80, 10, c.seconds, false);
         }
         if (c.fill > 0)
-            EXPECT_EQ (image.getPixelAt (c.fill, 5),
-                       juce::Colour (c.seconds > 16.0 ? 0xffff0000 : 0xffffffff));
+            EXPECT_EQ (image.getPixelAt (c.fill, 5), juce::Colour (c.red ? 0xffff0000 : 0xffffffff));
         if (c.fill < 78)
             EXPECT_EQ (image.getPixelAt (c.fill + 1, 5), juce::Colour (0xff000000))
                 << "inside beyond the fill";

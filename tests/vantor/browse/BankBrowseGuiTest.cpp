@@ -6,8 +6,11 @@
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
 #include "vantor/browse/NameCell.h"
+#include "vantor/browse/TimeBar.h"
+#include "vantor/browse/TimeCell.h"
 #include "vantor/browse/UserSamplePage.h"
 #include "vantor/dataset/WyxBankCollection.h"
+#include "vantor/slot/SlotView.h"
 
 #include <gtest/gtest.h>
 
@@ -463,6 +466,74 @@ TEST (BankBrowseWindow, TheDeleteQuestionOfARowScrolledOutOfViewNamesIt)
             [] { return vantor::ui::DialogHelper::getCurrentDialog() == nullptr && numModals() == 0; },
             60000));
         EXPECT_EQ (c.count(), countBefore) << "cancelled";
+    }
+}
+// BANK 1: four SLOTs of exactly 16 s of frames at 96 kHz, whose seconds add up to
+// 16.000000000000004; BANK 2: the same and one frame more.
+std::vector<SlotFixture> sixteenSecondBanks()
+{
+    std::vector<SlotFixture> slots;
+    for (int bank : {0, 1})
+        for (int slot = 0; slot < 4; ++slot)
+            slots.push_back ({bank, slot, "s" + juce::String (bank) + juce::String (slot) + ".wav",
+                              (slot == 0 ? 151545 : 461485) + (bank == 1 && slot == 0 ? 1 : 0)});
+    return slots;
+}
+
+// The colour in the middle of a bar: white within the limit, red beyond it.
+juce::Colour colourAt (juce::Component& component, juce::Point<int> local)
+{
+    return component.createComponentSnapshot (component.getLocalBounds()).getPixelAt (local.x, local.y);
+}
+
+// A time cell's bar colour and tooltip, as the table shows them.
+std::pair<juce::Colour, juce::String> timeCellLook (juce::TableListBox& table, int column, int row)
+{
+    auto* cell = dynamic_cast<vantor::browse::TimeCell*> (table.getCellComponent (column, row));
+    if (cell == nullptr)
+        return {};
+    return {colourAt (*cell, cell->getLocalBounds().getCentre()), cell->getContent().getTooltip()};
+}
+
+TEST (BankBrowseWindow, ExactlySixteenSecondsOfFramesIsWhiteAndOneFrameMoreRedInEveryView)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto slots = sixteenSecondBanks();
+    BankBrowseHarness h (slots, 0, 2, true, slots);
+    auto& page = *h.browseView->getBankCollectionPage();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getCount() == 2 && page.isShowing(); }));
+
+    // The SLOT table over the sample page, showing the current BANK's total.
+    vantor::slot::SlotView slotView (*h.slots, *h.pads,
+                                     [s = h.service.get()] (vantor::service::ClipboardObserver* o, bool on)
+                                     { on ? s->addClipboardObserver (o) : s->removeClipboardObserver (o); });
+    h.content->addAndMakeVisible (slotView);
+    slotView.setBounds (960, 10, 413, 350);
+    auto& total = slotView.getTotalTimeComp();
+
+    const juce::Colour white (0xffffffff), red (0xffff0000);
+    const struct
+    {
+        int row;
+        juce::Colour colour;
+        const char* tooltip;
+    } cases[] = {{0, white, "Remaining: 0.000 seconds"}, {1, red, "Exceeded: 0.000 seconds"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+        BankBrowseHarness::click (rowPoint (*h.bankView, c.row));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return h.banks->getCurrentBank() == c.row; }, 60000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return total.getTotalSeconds() > 16.0 - 1.0e-6; }, 60000));
+        BankBrowseHarness::screenshot ("16-sixteen-seconds-bank-" + juce::String (c.row + 1));
+
+        const std::pair<juce::Colour, juce::String> look{c.colour, c.tooltip};
+        EXPECT_EQ (timeCellLook (h.bankView->getTable(), BankView::timeColumn, c.row), look) << "BANK table";
+        EXPECT_EQ (timeCellLook (page.getTable(), BankCollectionPage::timeColumn, c.row), look)
+            << "collection table";
+        EXPECT_EQ (colourAt (total, {total.getWidth() - 100, total.getHeight() / 2}), c.colour)
+            << "SLOT table total";
+        total.setTotalSeconds (0.0); // the next BANK's total is waited for
     }
 }
 } // namespace

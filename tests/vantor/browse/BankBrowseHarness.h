@@ -37,13 +37,15 @@ class BankBrowseHarness
 public:
     static constexpr const char* windowTitle = "GLORVAK view harness";
 
-    /** modelSlots: the SLOTs of the working model; storedBanks: BANKs in the collection. */
+    /** modelSlots: the SLOTs of the working model; storedBanks: BANKs in the collection, holding
+        storedSlots. */
     explicit BankBrowseHarness (const std::vector<SlotFixture>& modelSlots, int favorite = 0,
-                                int storedBanks = 0, bool collectionOpen = false)
+                                int storedBanks = 0, bool collectionOpen = false,
+                                const std::vector<SlotFixture>& storedSlots = {})
     {
         dataFolder.deleteRecursively();
         writeModelFolder (dataFolder, modelSlots, favorite);
-        writeCollectionFolder (dataFolder, storedBanks, {});
+        writeCollectionFolder (dataFolder, storedBanks, storedSlots);
         factoryFolder.createDirectory();
         for (auto* name : {"Kick 01.wav", "Snare 01.wav", "Hat 01.wav"})
             factoryFolder.getChildFile (name).replaceWithText ("x");

@@ -261,4 +261,93 @@ TEST (FileTree, ItemsAreAddedAndRemovedOneByOne)
     EXPECT_TRUE (b->isSelected());
     EXPECT_EQ (f.tree->getSelectedFile(), scratch.child ("b.wav"));
 }
+TEST (FileTree, AFolderReadsAgainEachTimeItOpensAndItsItemsStay)
+{
+    ScratchFolder scratch;
+    touch (scratch.child ("Kit/Deep/old.wav"));
+    touch (scratch.child ("Kit/kick.wav"));
+    touch (scratch.child ("Kit/snare.wav"));
+    TreeFixture f (scratch.get());
+    ASSERT_TRUE (f.waitUntilRead());
+
+    auto* kit = f.tree->getRootFileItem()->getSubItem (0);
+    kit->setOpen (true);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return f.namesUnder (*kit).joinIntoString ("|") == "Deep|kick.wav|snare.wav"; }));
+    auto* deep = kit->getSubItem (0);
+    auto* kick = kit->getSubItem (1);
+    deep->setOpen (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.namesUnder (*deep).joinIntoString ("|") == "old.wav"; }));
+
+    // Made and deleted while the folder is closed: seen once it is opened again, in place, and
+    // in the sub-folder that stayed open inside it.
+    kit->setOpen (false);
+    scratch.child ("Kit/Fills").createDirectory();
+    touch (scratch.child ("Kit/hat.wav"));
+    scratch.child ("Kit/snare.wav").deleteFile();
+    touch (scratch.child ("Kit/Deep/new.wav"));
+    kit->setOpen (true);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return f.namesUnder (*kit).joinIntoString ("|") == "Deep|Fills|hat.wav|kick.wav"; }));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return f.namesUnder (*deep).joinIntoString ("|") == "new.wav|old.wav"; }));
+
+    // The items that stayed are the same objects, with their openness.
+    EXPECT_EQ (kit->getSubItem (0), deep);
+    EXPECT_EQ (kit->getSubItem (3), kick);
+    EXPECT_TRUE (deep->isOpen());
+}
+
+TEST (FileTree, NamesEqualButForLetterCaseKeepOneItemEach)
+{
+    ScratchFolder scratch;
+    for (auto* name : {"Take.wav", "take.wav", "TAKE.wav"})
+        touch (scratch.child ("Kit/" + juce::String (name)));
+    TreeFixture f (scratch.get());
+    ASSERT_TRUE (f.waitUntilRead());
+
+    // Each reading after the first matches every item to its own file: no item is made twice.
+    // (A new file each round shows when the reading has arrived.)
+    auto* kit = f.tree->getRootFileItem()->getSubItem (0);
+    std::vector<juce::TreeViewItem*> first;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        touch (scratch.child ("Kit/z" + juce::String (round) + ".wav"));
+        kit->setOpen (true);
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                return kit->getNumSubItems() > 0 && kit->getSubItem (kit->getNumSubItems() - 1)
+                                                        ->getUniqueName()
+                                                        .endsWith ("z" + juce::String (round) + ".wav");
+            }));
+        EXPECT_EQ (f.namesUnder (*kit).joinIntoString ("|").upToFirstOccurrenceOf ("|z", false, false),
+                   "TAKE.wav|Take.wav|take.wav");
+        EXPECT_EQ (kit->getNumSubItems(), 4 + round);
+        std::vector<juce::TreeViewItem*> items{kit->getSubItem (0), kit->getSubItem (1), kit->getSubItem (2)};
+        if (round == 0)
+            first = items;
+        EXPECT_EQ (items, first);
+        kit->setOpen (false);
+    }
+}
+
+TEST (FileTree, TheRootReadsAgainWhenItIsOpenedAfterItWasClosed)
+{
+    ScratchFolder scratch;
+    touch (scratch.child ("a.wav"));
+    TreeFixture f (scratch.get());
+    ASSERT_TRUE (f.waitUntilRead());
+    auto* root = f.tree->getRootFileItem();
+    ASSERT_EQ (f.namesUnder (*root).joinIntoString ("|"), "a.wav");
+
+    // A page shows the root item in a tree view of its own, where it can be closed and opened.
+    root->setOpen (false);
+    touch (scratch.child ("b.wav"));
+    scratch.child ("New").createDirectory();
+    root->setOpen (true);
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return f.namesUnder (*root).joinIntoString ("|") == "New|a.wav|b.wav"; }));
+}
 } // namespace

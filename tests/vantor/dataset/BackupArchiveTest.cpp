@@ -570,6 +570,89 @@ TEST (BackupArchiveWrite, CancelAtEveryPollKeepsTheOldArchiveAndLeavesNoTemporar
     }
 }
 
+// A progress window stand-in that keeps every value the bar was given and, whenever it is
+// full, whether the job's result was already in place.
+class RecordingProgress : public JobProgress
+{
+public:
+    explicit RecordingProgress (std::function<bool()> resultInPlace)
+        : isInPlace (std::move (resultInPlace))
+    {
+    }
+
+    bool threadShouldExit() const override { return false; }
+
+    void setProgress (double value) override
+    {
+        values.push_back (value);
+        if (value >= 1.0)
+            fullBeforeTheEnd = fullBeforeTheEnd || !isInPlace();
+    }
+
+    // The bar never goes back, moves in small steps, and is full once, at the very end.
+    void expectItFollowedTheBytes() const
+    {
+        ASSERT_FALSE (values.empty());
+        EXPECT_EQ (values.back(), 1.0);
+        EXPECT_FALSE (fullBeforeTheEnd) << "full before the result was complete";
+        EXPECT_EQ (std::count (values.begin(), values.end(), 1.0), 1);
+        double largestStep = values.front();
+        for (size_t i = 1; i < values.size(); ++i)
+        {
+            EXPECT_GE (values[i], values[i - 1]) << "value " << i;
+            largestStep = juce::jmax (largestStep, values[i] - values[i - 1]);
+        }
+        EXPECT_LT (largestStep, 0.05) << "the small files are a hair of the bytes";
+    }
+
+    std::vector<double> values;
+    bool fullBeforeTheEnd = false;
+
+private:
+    std::function<bool()> isInPlace;
+};
+
+// One large WAV among small files: the bar moves by the bytes, not by the count of entries.
+struct LargeAndSmallData
+{
+    explicit LargeAndSmallData (const juce::File& dataFolder)
+        : folder (dataFolder)
+    {
+        writeModelFolder (
+            folder, {{0, 0, "Small A.wav", 300}, {0, 1, "Large.wav", 400000}, {1, 2, "Small B.wav", 300}});
+        writeCollectionFolder (folder, 2, {{0, 0, "Small C.wav", 300}, {1, 3, "Small D.wav", 300}});
+    }
+
+    juce::File folder;
+};
+
+TEST (BackupArchiveWrite, TheBarFollowsTheBytesReadAndIsFullOnlyWithTheArchiveInPlace)
+{
+    ScratchFolder scratch;
+    const LargeAndSmallData data (scratch.child ("data"));
+    const auto zipFile = scratch.child ("backup.zip");
+    zipFile.replaceWithText ("the old archive");
+
+    RecordingProgress progress ([&] { return zipFile.loadFileAsString() != "the old archive"; });
+    ASSERT_EQ (backUp (data.folder, zipFile, &progress), "");
+    progress.expectItFollowedTheBytes();
+}
+
+TEST (BackupArchiveRestore, TheBarFollowsTheBytesWrittenAndIsFullOnlyWithTheFoldersInPlace)
+{
+    ScratchFolder scratch;
+    const LargeAndSmallData source (scratch.child ("source"));
+    const auto zipFile = scratch.child ("backup.zip");
+    ASSERT_EQ (backUp (source.folder, zipFile), "");
+
+    const DataFolder data (scratch.child ("data"));
+    const auto largeSample = data.folder.getChildFile ("model/samples/Large.wav");
+    ASSERT_FALSE (largeSample.exists());
+    RecordingProgress progress ([&] { return largeSample.existsAsFile(); });
+    ASSERT_EQ (BackupArchive::restore (zipFile, data.folder, &progress), "");
+    progress.expectItFollowedTheBytes();
+}
+
 TEST (BackupArchiveWrite, AnUnwritableTargetIsAFailureAndNotASuccess)
 {
     ScratchFolder scratch;
