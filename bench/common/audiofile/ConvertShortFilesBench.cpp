@@ -48,8 +48,8 @@ const std::vector<Format>& formats()
         {"wav24", "wav", {"-c:a", "pcm_s24le"}, true, false},
         {"wavf32", "wav", {"-c:a", "pcm_f32le"}, false, false},
         {"aiff16", "aiff", {"-c:a", "pcm_s16be"}, false, false},
-        // ffmpeg writes AIFF-C for a codec that plain AIFF cannot hold.
-        {"aifc-f32", "aifc", {"-c:a", "pcm_f32be"}, false, false},
+        // ffmpeg writes AIFF-C ("sowt") for little-endian samples, which plain AIFF cannot hold.
+        {"aifc-sowt", "aifc", {"-c:a", "pcm_s16le"}, false, false},
         {"flac", "flac", {"-c:a", "flac"}, true, false},
         {"mp3", "mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, false, true},
         {"aac-adts", "aac", {"-c:a", "aac", "-b:a", "192k"}, false, false},
