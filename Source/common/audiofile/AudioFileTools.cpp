@@ -3,6 +3,7 @@
 #include "common/audiofile/AudioFileToolsConversionPipeline.h"
 #include "common/audiofile/AudioFileToolsReaderFactory.h"
 #include "common/audiofile/AudioFileToolsRiffWriter.h"
+#include "common/audiofile/AudioFileToolsSerialConversion.h"
 #include "common/audiofile/AudioFileToolsStereoWav24Writer.h"
 #include "common/audiofile/AudioFileToolsVerifiedOutputFile.h"
 #include "common/audiofile/PositionableAudioSourceImpl.h"
@@ -48,6 +49,16 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriterOn (std::unique_ptr<juce
         stream.release();
 
     return writer;
+}
+
+// Writes every frame the source gives, until the source or the writer stops.
+template <typename FrameSource>
+void writeAll (FrameSource&& source, StereoWav24Writer& writer)
+{
+    ConversionPipeline::Frames frames;
+
+    while (writer.isOk() && source.next (frames))
+        writer.write (frames.left, frames.right, frames.stride, frames.count);
 }
 
 juce::uint16 readLittleEndianShort (const juce::MemoryBlock& block, size_t offset)
@@ -291,8 +302,10 @@ juce::String convertToWav (OpenedAudioFile* opened, const juce::File& destinatio
     if (length <= 0 || total <= 0)
         return "length is zero";
 
-    // Declared before the stream, which reports into it.
-    VerifiedOutputFile output (destination, openOutput);
+    // Declared before the stream, which reports into it. The WAV is not synced here: the user
+    // waits for this call, and the file only has to be durable before a saved file names it,
+    // which the saving makes sure of.
+    VerifiedOutputFile output (destination, openOutput, VerifiedOutputFile::Sync::byWhoeverNamesIt);
 
     auto stream = output.openStream();
     if (stream == nullptr)
@@ -304,18 +317,19 @@ juce::String convertToWav (OpenedAudioFile* opened, const juce::File& destinatio
     {
         StereoWav24Writer writer (*stream, targetRate);
 
-        // Declared after the writer: it stops and joins its threads before the writer goes.
-        ConversionPipeline pipeline (reader, length, sourceRate, targetRate, resample, total,
-                                     ConversionPipeline::decodersFor (length));
-        ConversionPipeline::Frames frames;
-
-        while (writer.isOk() && pipeline.next (frames))
-            writer.write (frames.left, frames.right, frames.stride, frames.count);
+        // The pipeline, a temporary, stops and joins its threads before the writer goes.
+        if (SerialConversion::suits (length))
+            writeAll (SerialConversion (reader, length, sourceRate, targetRate, resample, total), writer);
+        else
+            writeAll (ConversionPipeline (reader, length, sourceRate, targetRate, resample, total,
+                                          ConversionPipeline::decodersFor (length)),
+                      writer);
 
         complete = writer.finish() && writer.getFramesWritten() == total;
     }
 
-    // Closing the stream flushes it to disk; only then is the file checked and moved into place.
+    // Closing the stream hands its last bytes to the system; only then is the file checked and
+    // moved into place.
     stream.reset();
 
     if (!complete || !output.commit())

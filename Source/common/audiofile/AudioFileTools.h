@@ -66,7 +66,9 @@ std::unique_ptr<OpenedAudioFile> openAudioFile (const juce::File& file, AudioFil
 // targetRate, resampling unless the rates agree. Returns "" on success (and fills the record when
 // given), otherwise "invalid parameters", "invalid samplerate", "length is zero",
 // "creating writer" or "write error". The file is written beside the destination and moved over it
-// only once every byte is on disk, so a failure leaves no new file and an existing one untouched.
+// only once every byte is written, so a failure leaves no new file and an existing one untouched.
+// It is not synced to disk: whoever names it in a file that must survive a power cut syncs it
+// first (the autosave does).
 juce::String convertToWav (OpenedAudioFile* opened, const juce::File& destination, double targetRate,
                            WavFileInfo* info, const OutputStreamOpener& openOutput = {});
 

@@ -1,6 +1,9 @@
 #include "common/audiofile/AudioFileToolsConversionPipeline.h"
 
-#include "common/audiofile/AudioFileToolsSoxrResampler.h"
+#include "common/audiofile/AudioFileToolsChannelRateChange.h"
+#include "common/audiofile/AudioFileToolsConversionWorkers.h"
+
+#include <thread>
 
 #if JUCE_LINUX
 #include <sched.h>
@@ -86,13 +89,13 @@ ConversionPipeline::ConversionPipeline (quelbix::AbstractReader& readerToUse, ju
     }
 
     for (size_t d = 0; d < decoders.size(); ++d)
-        decoders[d]->thread =
-            std::thread ([this, d, framesToRead] { decode (*decoders[d], d, framesToRead); });
+        decoders[d]->done =
+            ConversionWorkers::run ([this, d, framesToRead] { decode (*decoders[d], d, framesToRead); });
 
     if (resampling)
         for (size_t c = 0; c < channels.size(); ++c)
-            channels[c].thread = std::thread ([this, c, inputRate, outputRate]
-                                              { resample (channels[c], c, inputRate, outputRate); });
+            channels[c].done = ConversionWorkers::run ([this, c, inputRate, outputRate]
+                                                       { resample (channels[c], c, inputRate, outputRate); });
 }
 
 ConversionPipeline::~ConversionPipeline()
@@ -100,12 +103,12 @@ ConversionPipeline::~ConversionPipeline()
     cancel();
 
     for (auto& decoder : decoders)
-        if (decoder->thread.joinable())
-            decoder->thread.join();
+        if (decoder->done.valid())
+            decoder->done.wait();
 
     for (auto& channel : channels)
-        if (channel.thread.joinable())
-            channel.thread.join();
+        if (channel.done.valid())
+            channel.done.wait();
 }
 
 void ConversionPipeline::cancel()
@@ -163,6 +166,15 @@ bool ConversionPipeline::nextResampled (Frames& frames)
     return true;
 }
 
+void ConversionPipeline::readFrames (quelbix::AbstractReader& reader, juce::int64 start, int count,
+                                     float* interleaved)
+{
+    // The reader counts frames in an int; frames past its reach read as silence anyway.
+    if (start < std::numeric_limits<int>::max())
+        reader.read ((int)start, reinterpret_cast<quelbix::StereoSample*> (interleaved),
+                     (int)juce::jmin ((juce::int64)count, std::numeric_limits<int>::max() - start));
+}
+
 void ConversionPipeline::decode (Decoder& decoder, size_t index, juce::int64 framesToRead)
 {
     juce::Thread::setCurrentThreadName ("Conversion decoder");
@@ -179,13 +191,7 @@ void ConversionPipeline::decode (Decoder& decoder, size_t index, juce::int64 fra
         {
             const auto n = (int)juce::jmin (chunkEnd - start, (juce::int64)framesPerBlock);
             auto block = std::make_shared<Block> ((size_t)n * 2);
-
-            // The reader counts frames in an int; frames past its reach read as silence anyway.
-            if (start < std::numeric_limits<int>::max())
-                decoder.reader->read (
-                    (int)start, reinterpret_cast<quelbix::StereoSample*> (block->data()),
-                    (int)juce::jmin ((juce::int64)n, std::numeric_limits<int>::max() - start));
-
+            readFrames (*decoder.reader, start, n, block->data());
             const SharedBlock shared (std::move (block));
 
             for (size_t t = 0; t < takers; ++t)
@@ -204,61 +210,26 @@ void ConversionPipeline::resample (Channel& channel, size_t index, double inputR
 {
     juce::Thread::setCurrentThreadName (index == 0 ? "Conversion left" : "Conversion right");
 
-    SoxrResampler soxr (inputRate, outputRate, 1);
-
-    if (!soxr.isValid())
-    {
-        channel.output.finish();
-        return;
-    }
-
+    ChannelRateChange rate (inputRate, outputRate, index, totalFrames);
     SharedBlock in;
-    Block mono;
+    Block produced;
     juce::int64 blockNumber = 0;
 
-    while (channel.delivered < totalFrames && nextDecoded (index, blockNumber, in))
+    // A refused rate ends the output at once, short of its length.
+    while (rate.isValid() && rate.wantsInput() && nextDecoded (index, blockNumber, in))
     {
-        const auto frames = in->size() / 2;
-        mono.resize (frames);
-
-        for (size_t i = 0; i < frames; ++i)
-            mono[i] = (*in)[i * 2 + index];
-
+        rate.process (*in, produced);
         in.reset();
-        Block produced;
-        soxr.process (mono.data(), frames, produced);
 
-        if (!deliver (channel, std::move (produced)))
+        if (!produced.empty() && !channel.output.push (std::move (produced)))
             return;
     }
 
-    if (channel.delivered < totalFrames)
-    {
-        Block rest;
-        soxr.flush (rest);
-
-        if (!deliver (channel, std::move (rest)))
-            return;
-    }
-
-    // The filter's output may end a frame or two early: the length is the rate change's.
-    while (channel.delivered < totalFrames)
-        if (!deliver (channel, Block ((size_t)juce::jmin (totalFrames - channel.delivered,
-                                                          (juce::int64)framesPerBlock))))
+    while (rate.isValid() && rate.finish (produced, framesPerBlock))
+        if (!channel.output.push (std::move (produced)))
             return;
 
     channel.output.finish();
 }
 
-bool ConversionPipeline::deliver (Channel& channel, Block&& block)
-{
-    const auto n = juce::jmin ((juce::int64)block.size(), totalFrames - channel.delivered);
-
-    if (n <= 0)
-        return true;
-
-    block.resize ((size_t)n);
-    channel.delivered += n;
-    return channel.output.push (std::move (block));
-}
 } // namespace common::AudioFileToolsImpl

@@ -4,8 +4,8 @@
 #include "common/reader/AbstractReader.h"
 
 #include <array>
+#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace common::AudioFileToolsImpl
@@ -27,10 +27,11 @@ namespace common::AudioFileToolsImpl
 // fill fresh memory whose page faults cost dearly. A minute of 16-bit WAV at 44100 Hz: 36-46 ms in
 // two streams, 41-65 ms in pieces on 2 to 7 workers.
 //
-// Threads: the reader is used only by the first decoding thread while the pipeline lives (the
-// caller must not touch it meanwhile); next() runs on the caller's thread. Destroying the
-// pipeline (after the last block, after a failure or in the middle) cancels every stage and joins
-// its thread; a thread is never killed, and each stops within one block.
+// Threads: the stages run on the ConversionWorkers, which are kept from one conversion to the
+// next. The reader is used only by the first decoding stage while the pipeline lives (the caller
+// must not touch it meanwhile); next() runs on the caller's thread. Destroying the pipeline (after
+// the last block, after a failure or in the middle) cancels every stage and waits until each has
+// returned; a thread is never killed, and each stage stops within one block.
 class ConversionPipeline
 {
 public:
@@ -67,6 +68,11 @@ public:
     // may run on.
     static int decodersFor (juce::int64 inputFrames);
 
+    // Reads count frames from start into interleaved stereo floats; frames beyond the reader's
+    // reach stay as they are (silence in a fresh block).
+    static void readFrames (quelbix::AbstractReader& reader, juce::int64 start, int count,
+                            float* interleaved);
+
 private:
     using Block = std::vector<float>;
     using SharedBlock = std::shared_ptr<const Block>;
@@ -83,7 +89,7 @@ private:
         std::unique_ptr<quelbix::AbstractReader> ownReader; // null for the caller's reader
         quelbix::AbstractReader* reader = nullptr;          // the caller keeps its own open till the end
         std::array<BoundedQueue<SharedBlock>, 2> queues;
-        std::thread thread;
+        std::future<void> done; // the decoding on its worker
     };
 
     // One channel's rate change: the decoded stereo blocks in, that channel's frames out.
@@ -95,9 +101,8 @@ private:
         }
 
         BoundedQueue<Block> output;
-        std::thread thread;
-        juce::int64 delivered = 0; // written only by the channel's thread
-        Block current;             // what next() hands out, on the caller's thread
+        std::future<void> done; // the rate change on its worker
+        Block current;          // what next() hands out, on the caller's thread
         size_t used = 0;
     };
 
@@ -106,9 +111,6 @@ private:
     // from the decoding thread whose chunk holds it; false at the end or when cancelled.
     bool nextDecoded (size_t taker, juce::int64& blockNumber, SharedBlock& block);
     void resample (Channel& channel, size_t index, double inputRate, double outputRate);
-    // Hands one channel's frames on to the caller, cut at the output's length; false when the
-    // caller is gone.
-    bool deliver (Channel& channel, Block&& block);
     bool nextResampled (Frames& frames);
     void cancel();
 

@@ -7,13 +7,14 @@ namespace common::AudioFileToolsImpl
 // Passes everything to the file stream and notes in the owner's outcome whatever went wrong.
 // JUCE's file stream loses the result of a buffer flush inside a seek and of its final flush, so
 // its status is read after each of them. The file goes to the disk as it grows, so that the sync
-// when the stream closes finds little left to do.
+// when the stream closes, or the later one of whoever names the file, finds little left to do.
 class VerifiedOutputFile::CheckedStream : public juce::OutputStream
 {
 public:
-    CheckedStream (std::unique_ptr<juce::FileOutputStream> fileStream, Outcome& outcomeToFill)
+    CheckedStream (std::unique_ptr<juce::FileOutputStream> fileStream, Outcome& outcomeToFill, Sync syncToUse)
         : inner (std::move (fileStream))
         , outcome (outcomeToFill)
+        , sync (syncToUse)
         , writeBack (inner->getFile())
     {
         outcome.streamAlive = true;
@@ -21,8 +22,18 @@ public:
 
     ~CheckedStream() override
     {
-        writeBack.finish();
-        flush();
+        if (sync == Sync::onClose)
+        {
+            writeBack.finish();
+            flush();
+        }
+        else
+        {
+            flushBufferOnly();
+            writeBack.startRest (outcome.end);
+            writeBack.finish();
+        }
+
         inner.reset();
         outcome.streamAlive = false;
     }
@@ -70,6 +81,18 @@ private:
         return ok;
     }
 
+    // JUCE's file stream writes out its buffer without a sync only when it seeks; a seek to
+    // where it stands does nothing, so it goes to the start and back.
+    void flushBufferOnly()
+    {
+        const auto position = inner->getPosition();
+
+        if (!inner->setPosition (0) || !inner->setPosition (position))
+            outcome.failed = true;
+
+        noteStatus();
+    }
+
     void noteStatus()
     {
         if (inner->getStatus().failed())
@@ -78,15 +101,17 @@ private:
 
     std::unique_ptr<juce::FileOutputStream> inner;
     Outcome& outcome; // the VerifiedOutputFile outlives its stream
+    const Sync sync;
     WriteBack writeBack;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedStream)
 };
 
 VerifiedOutputFile::VerifiedOutputFile (const juce::File& destination,
-                                        AudioFileTools::OutputStreamOpener opener)
+                                        AudioFileTools::OutputStreamOpener opener, Sync syncToUse)
     : temporary (destination, juce::TemporaryFile::useHiddenFile)
     , openOutput (std::move (opener))
+    , sync (syncToUse)
 {
     if (!openOutput)
         openOutput = [] (const juce::File& file)
@@ -109,7 +134,7 @@ std::unique_ptr<juce::OutputStream> VerifiedOutputFile::openStream()
 
     // The temporary name is new, but a leftover of a crashed run must not show through. Only
     // then is there anything to cut: truncating flushes, and JUCE's flush syncs the file to disk,
-    // which an empty new file does not need (the finished one is synced when its stream closes).
+    // which an empty new file does not need.
     if (fileStream->getPosition() != 0)
     {
         fileStream->setPosition (0);
@@ -117,7 +142,7 @@ std::unique_ptr<juce::OutputStream> VerifiedOutputFile::openStream()
     }
 
     outcome.opened = true;
-    return std::make_unique<CheckedStream> (std::move (fileStream), outcome);
+    return std::make_unique<CheckedStream> (std::move (fileStream), outcome, sync);
 }
 
 bool VerifiedOutputFile::commit()

@@ -14,7 +14,19 @@ namespace common::AudioFileToolsImpl
 class VerifiedOutputFile
 {
 public:
-    VerifiedOutputFile (const juce::File& destination, AudioFileTools::OutputStreamOpener opener);
+    // When the finished file is made durable.
+    enum class Sync
+    {
+        // Synced when its stream closes: committed means on disk.
+        onClose,
+        // Its writes are only started when its stream closes; whoever later names the file in
+        // something saved syncs it first. The writer's errors are still seen: they come back on
+        // the writes and flushes themselves, and the length is checked as always.
+        byWhoeverNamesIt,
+    };
+
+    VerifiedOutputFile (const juce::File& destination, AudioFileTools::OutputStreamOpener opener,
+                        Sync sync = Sync::onClose);
     // Deletes the temporary file unless it was committed.
     ~VerifiedOutputFile();
 
@@ -38,6 +50,7 @@ private:
     juce::TemporaryFile temporary;
     AudioFileTools::OutputStreamOpener openOutput;
     Outcome outcome;
+    const Sync sync;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerifiedOutputFile)
 };

@@ -53,21 +53,32 @@ void WriteBack::written (juce::int64 end)
     if (descriptor < 0 || end - started < stepBytes)
         return;
 
-    const auto upTo = end - end % stepBytes;
+    if (!startWrites (end - end % stepBytes))
+        return;
 
+    if (started - syncRequested >= syncStepBytes)
+        requestSync (started);
+}
+
+void WriteBack::startRest (juce::int64 end)
+{
+    if (descriptor >= 0 && end > started)
+        startWrites (end);
+}
+
+bool WriteBack::startWrites (juce::int64 upTo)
+{
 #if JUCE_LINUX
     if (::sync_file_range (descriptor, (off64_t)started, (off64_t)(upTo - started), SYNC_FILE_RANGE_WRITE) !=
         0)
     {
         finish();
-        return;
+        return false;
     }
 #endif
 
     started = upTo;
-
-    if (started - syncRequested >= syncStepBytes)
-        requestSync (started);
+    return true;
 }
 
 void WriteBack::requestSync (juce::int64 end)

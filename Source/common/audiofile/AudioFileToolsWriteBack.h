@@ -16,10 +16,11 @@ namespace common::AudioFileToolsImpl
 // as it is written, and a thread of its own syncs what is there every few mebibytes while the
 // rest is still being made.
 //
-// It changes nothing about durability: the finished file is still synced as a whole by its
-// writer, which also sees any error of the disk (the system reports a failed write to every
-// descriptor open on the file). Where the system or the file system refuses (another platform,
-// a pipe, a file system without the calls), it stops trying and the final sync does all the work.
+// It changes nothing about durability: the finished file is still synced as a whole, by its
+// writer or by whoever names it in a saved file later, which also sees any error of the disk (the system
+// reports a failed write to every descriptor open on the file). Where the system or the file system refuses
+// (another platform, a pipe, a file system without the calls), it stops trying and the final sync does all
+// the work.
 //
 // written() and finish() from one thread at a time: the one writing the file.
 class WriteBack
@@ -36,6 +37,10 @@ public:
     // started, and a sync once enough has gathered since the last one.
     void written (juce::int64 end);
 
+    // The file is complete at end: starts the writes of whatever is not yet started, the last
+    // part step included, and returns without waiting for them.
+    void startRest (juce::int64 end);
+
     // Waits for a sync under way and lets go of the file: call it before the final sync, which
     // then need not queue behind this one.
     void finish();
@@ -44,6 +49,8 @@ public:
     bool isActive() const noexcept { return descriptor >= 0; }
 
 private:
+    // Starts the writes of the bytes from started up to upTo; false when the system refused.
+    bool startWrites (juce::int64 upTo);
     void requestSync (juce::int64 end);
     void syncWhileWritten();
     void stop();

@@ -106,22 +106,22 @@ void AutosavedJsonFile::save()
 
     // Dirty stays set on failure: the next change or the owner's destructor tries again, and the
     // clean-up never runs against a file that does not hold the present content.
-    // A WAV new since the last save reaches the disk before the file that names it.
+    // A WAV new since the last save reaches the disk before the file that names it: the
+    // conversion that made it left the sync to this save, which syncs all of them at once, and
+    // the folder that holds their names with them.
     const auto samplesFolder = getSamplesFolder (getFolder());
     const auto referenced = referencedNames();
-    bool syncedNew = false;
+    juce::Array<juce::File> newSamples;
 
     for (const auto& name : referenced)
-    {
         if (!SavedSampleNames::isNamed (samplesFolder, name))
-        {
-            DiskSync::item (getBareChildFile (samplesFolder, name));
-            syncedNew = true;
-        }
-    }
+            newSamples.add (getBareChildFile (samplesFolder, name));
 
-    if (syncedNew)
-        DiskSync::item (samplesFolder);
+    if (!newSamples.isEmpty())
+    {
+        newSamples.add (samplesFolder);
+        DiskSync::together (newSamples);
+    }
 
     if (!JsonFileStore::write (file, toJson()))
         return;

@@ -15,6 +15,10 @@ public:
     /** fsync of one file or folder; false when it cannot be opened or synced. Never follows a
         link and never blocks on a FIFO. */
     static bool item (const juce::File& fileOrFolder);
+    /** fsync of several files or folders at once: their writes all start before the first sync
+        waits, and the syncs run side by side, so that the file system can commit them together
+        rather than one disk flush after another. False when any could not be synced. */
+    static bool together (const juce::Array<juce::File>& filesOrFolders);
     /** The file, or every file and folder below the folder and the folder itself. */
     static bool tree (const juce::File& fileOrFolder);
     /** The folder holding the item: makes a rename or deletion of the item durable. */

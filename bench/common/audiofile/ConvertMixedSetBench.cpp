@@ -1,9 +1,10 @@
 // The conversion of a dropped file against the ffmpeg program, measured side by side in one run on
 // a fixed mixed set: a minute each of WAV (16-bit 44100 Hz, 24-bit 48000 Hz), FLAC, MP3, AAC and
 // ALAC, converted to 24-bit stereo WAV at 96000 Hz. Each round times the program (open and convert,
-// its final fsync included) and then ffmpeg on the same files ("-ar 96000 -c:a pcm_s24le", its own
-// transcoding time as "-benchmark" reports it, plus an fsync of its output), so that both see the
-// same machine load. Counters: audio_s_per_s of each, and ratio = program time / ffmpeg time.
+// as the user waits after a drop: the WAV is synced later, by the autosave) and then ffmpeg on the
+// same files ("-ar 96000 -c:a pcm_s24le", its own transcoding time as "-benchmark" reports it,
+// without a sync either), so that both see the same machine load. Counters: audio_s_per_s of each, and ratio
+// = program time / ffmpeg time.
 //
 // The resampler's quality, before (JUCE's linear interpolation behind a low-pass, as the program
 // converted until now) and after (the conversion as it is): a 1 kHz sine and band-limited noise at
@@ -13,6 +14,7 @@
 // ffmpeg comes with scripts/setup; without it the comparison is skipped with a message.
 
 #include "../MinuteOfAudio.h"
+#include "FfmpegProgram.h"
 
 #include "common/audiofile/AudioFileTools.h"
 #include "common/audiofile/AudioFileToolsConversionPipeline.h"
@@ -25,10 +27,8 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <fcntl.h>
 #include <map>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -39,31 +39,6 @@ constexpr double targetRate = 96000.0;
 juce::File mixedFolder()
 {
     return minuteofaudio::folder().getChildFile ("mixed");
-}
-
-bool runFfmpeg (const juce::StringArray& arguments, juce::String* output = nullptr)
-{
-    juce::StringArray command ("ffmpeg");
-    command.addArray ({"-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
-
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (-1);
-
-    if (output != nullptr)
-        *output = text;
-
-    return process.getExitCode() == 0;
-}
-
-bool ffmpegIsThere()
-{
-    static const bool there = runFfmpeg ({"-version"});
-    return there;
 }
 
 juce::File writeWav (const juce::String& name, const testfixtures::PlanarPcm& pcm, int rate, int bits)
@@ -112,10 +87,10 @@ const juce::Array<juce::File>& mixedSet()
         const auto aac = mixedFolder().getChildFile ("aac-44100.m4a");
         const auto alac = mixedFolder().getChildFile ("alac-44100.m4a");
 
-        if (runFfmpeg ({"-i", source, "-c:a", "aac", "-b:a", "192k", aac.getFullPathName()}))
+        if (ffmpegprogram::run ({"-i", source, "-c:a", "aac", "-b:a", "192k", aac.getFullPathName()}))
             made.add (aac);
 
-        if (runFfmpeg ({"-i", source, "-c:a", "alac", alac.getFullPathName()}))
+        if (ffmpegprogram::run ({"-i", source, "-c:a", "alac", alac.getFullPathName()}))
             made.add (alac);
 
         return made;
@@ -134,7 +109,7 @@ juce::File programOutput (const juce::File& source)
     return source.withFileExtension ("program.wav");
 }
 
-// What the user waits for after a drop: open, convert, and the WAV safely on disk.
+// What the user waits for after a drop: open and convert.
 bool convertWithProgram (const juce::File& source, double& audioSeconds)
 {
     AudioFileInfo info;
@@ -147,45 +122,9 @@ bool convertWithProgram (const juce::File& source, double& audioSeconds)
     return convertToWav (opened.get(), programOutput (source), targetRate, nullptr).isEmpty();
 }
 
-bool fsyncFile (const juce::File& file)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-
-    if (fd < 0)
-        return false;
-
-    const bool synced = ::fsync (fd) == 0;
-    ::close (fd);
-    return synced;
-}
-
-// ffmpeg's own transcoding time ("rtime" of -benchmark) plus the fsync of its output; the
-// process start is left out, in ffmpeg's favour.
-bool convertWithFfmpeg (const juce::File& source, double& seconds)
-{
-    const auto target = source.withFileExtension ("ffmpeg.wav");
-    juce::String report;
-
-    if (!runFfmpeg ({"-benchmark", "-loglevel", "info", "-i", source.getFullPathName(), "-ar", "96000", "-ac",
-                     "2", "-c:a", "pcm_s24le", target.getFullPathName()},
-                    &report))
-        return false;
-
-    const auto rtime =
-        report.fromLastOccurrenceOf ("rtime=", false, false).upToFirstOccurrenceOf ("s", false, false);
-
-    if (rtime.isEmpty())
-        return false;
-
-    const auto start = juce::Time::getHighResolutionTicks();
-    const bool synced = fsyncFile (target);
-    seconds += rtime.getDoubleValue() + secondsSince (start);
-    return synced;
-}
-
 void programAgainstFfmpeg (benchmark::State& state)
 {
-    if (!ffmpegIsThere())
+    if (!ffmpegprogram::isThere())
     {
         state.SkipWithError ("the ffmpeg program is missing (scripts/setup installs it)");
         return;
@@ -216,7 +155,7 @@ void programAgainstFfmpeg (benchmark::State& state)
         state.SetIterationTime (programThisRound);
 
         for (const auto& file : files)
-            if (!convertWithFfmpeg (file, ffmpegThisRound))
+            if (!ffmpegprogram::convert (file, ffmpegThisRound))
             {
                 state.SkipWithError (("ffmpeg did not convert " + file.getFileName()).toRawUTF8());
                 return;
@@ -417,7 +356,7 @@ void stagesOfOneFile (benchmark::State& state)
 
         double ffmpeg = 0;
 
-        if (ffmpegIsThere() && convertWithFfmpeg (source, ffmpeg))
+        if (ffmpegprogram::isThere() && ffmpegprogram::convert (source, ffmpeg))
             clock.add ("ffmpeg", ffmpeg * 1000.0);
 
         if (!committed || !converted)

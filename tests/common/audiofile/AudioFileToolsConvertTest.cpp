@@ -463,7 +463,9 @@ private:
 };
 } // namespace
 
-TEST_F (ConvertToWavTest, TheFinishedFileIsSyncedOnceAndTheEmptyOneNever)
+// The user waits for the conversion: its WAV is not synced then, neither empty nor finished. The
+// autosave syncs it before a saved file names it.
+TEST_F (ConvertToWavTest, TheFileIsNeverSyncedWhileTheUserWaits)
 {
     auto flushes = std::make_shared<std::atomic<int>> (0);
     int flushesAtOpen = -1;
@@ -482,6 +484,6 @@ TEST_F (ConvertToWavTest, TheFinishedFileIsSyncedOnceAndTheEmptyOneNever)
     const auto target = folder.getChildFile ("synced.wav");
     ASSERT_EQ (convertToWav (opened.get(), target, 96000.0, nullptr, opener), "");
     EXPECT_EQ (flushesAtOpen, 0);
-    EXPECT_EQ (flushes->load(), 1);
+    EXPECT_EQ (flushes->load(), 0);
     EXPECT_EQ (target.getSize(), wavHeaderBytes + (juce::int64)96000 * 5 * bytesPerFrame);
 }
