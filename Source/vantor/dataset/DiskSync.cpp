@@ -5,20 +5,30 @@
 
 namespace vantor::dataset
 {
-bool DiskSync::item (const juce::File& fileOrFolder)
+namespace
 {
-    if (fileOrFolder == juce::File())
+// Opens the item as the syncs need it: without following a link and without blocking on a FIFO.
+template <typename SyncCall>
+bool syncThrough (const juce::File& item, SyncCall sync)
+{
+    if (item == juce::File())
         return false;
 
     const int descriptor =
-        ::open (fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        ::open (item.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 
     if (descriptor < 0)
         return false;
 
-    const bool synced = ::fsync (descriptor) == 0;
+    const bool synced = sync (descriptor) == 0;
     ::close (descriptor);
     return synced;
+}
+} // namespace
+
+bool DiskSync::item (const juce::File& fileOrFolder)
+{
+    return syncThrough (fileOrFolder, ::fsync);
 }
 
 bool DiskSync::tree (const juce::File& fileOrFolder)
@@ -37,5 +47,10 @@ bool DiskSync::tree (const juce::File& fileOrFolder)
 bool DiskSync::parentOf (const juce::File& child)
 {
     return item (child.getParentDirectory());
+}
+
+bool DiskSync::volumeOf (const juce::File& item)
+{
+    return syncThrough (item, ::syncfs);
 }
 } // namespace vantor::dataset

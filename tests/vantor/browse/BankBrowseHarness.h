@@ -24,7 +24,7 @@
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeSetFixtures.h"
-#include "vantor/browse/FakeVolumes.h"
+#include "support/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "support/MessagePump.h"
 #include "support/MockVantorDataMediator.h"
 #include "support/ScratchFolder.h"
-#include "vantor/browse/FakeVolumes.h"
+#include "support/FakeVolumes.h"
 
 #include <gmock/gmock.h>
 

@@ -8,7 +8,7 @@
 
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
-#include "vantor/browse/FakeVolumes.h"
+#include "support/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

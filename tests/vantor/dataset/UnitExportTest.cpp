@@ -170,9 +170,8 @@ TEST (UnitExport, AMissingSampleOrAFailedSwapLeavesTheUnitUntouched)
 
     writeModelFolder (f.data, modelSlots, 6);
 
-    // Set aside: notes.txt, 01/old.wav, 16/stray.wav and the old settings; then three WAVs and the
-    // new settings go in.
-    for (int failingMove = 1; failingMove <= 8; ++failingMove)
+    // The old unit folder is set aside, then the new one goes in.
+    for (int failingMove = 1; failingMove <= 2; ++failingMove)
     {
         SCOPED_TRACE (failingMove);
         int moves = 0;
