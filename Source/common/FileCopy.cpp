@@ -104,7 +104,8 @@ bool FileCopy::copyWholeFile (const juce::File& source, const juce::File& target
 bool FileCopy::copyFromDescriptor (int in, juce::int64 expectedBytes, const juce::File& target)
 {
     const auto targetPath = target.getFullPathName();
-    const int out = ::open (targetPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int out =
+        ::open (targetPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
 
     if (out < 0)
         return false;

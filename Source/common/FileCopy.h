@@ -21,7 +21,8 @@ public:
 
     /** The same from an open descriptor of a regular file, read from its current position to its
         end; expectedBytes is what must arrive. The descriptor stays open. */
-    static bool copyFromDescriptor (int sourceDescriptor, juce::int64 expectedBytes, const juce::File& target);
+    static bool copyFromDescriptor (int sourceDescriptor, juce::int64 expectedBytes,
+                                    const juce::File& target);
 
     /** The buffer of the plain loop. */
     static constexpr size_t fallbackBufferBytes = 1 << 20;

@@ -42,12 +42,10 @@ struct OperationName
     const char* name;
 };
 
-inline constexpr OperationName operationNames[] = {{Operation::autosave, "autosave"},
-                                                   {Operation::backup, "backup"},
-                                                   {Operation::restore, "restore"},
-                                                   {Operation::exportToUnit, "export"},
-                                                   {Operation::exportToEmpty, "export-new"},
-                                                   {Operation::importFromUnit, "import"}};
+inline constexpr OperationName operationNames[] = {
+    {Operation::autosave, "autosave"},        {Operation::backup, "backup"},
+    {Operation::restore, "restore"},          {Operation::exportToUnit, "export"},
+    {Operation::exportToEmpty, "export-new"}, {Operation::importFromUnit, "import"}};
 
 inline juce::String nameOf (Operation operation)
 {
@@ -452,7 +450,8 @@ inline juce::String checkUnitAsLeft (const Layout& layout, const Snapshot& oldUn
     using namespace vantor::dataset;
     const auto unit = UnitFolder::getUnitFolder (layout.volume);
 
-    if (!unit.exists() && FileSwap::getJournalFile (UnitFolder::getMakerFolder (layout.volume)).existsAsFile())
+    if (!unit.exists() &&
+        FileSwap::getJournalFile (UnitFolder::getMakerFolder (layout.volume)).existsAsFile())
         return {};
 
     return checkOneOf (filesBelow (unit), oldUnit, filesBelow (UnitFolder::getUnitFolder (layout.expected)),

@@ -17,7 +17,8 @@ public:
     {
         folder.createDirectory();
         const auto options = "size=" + juce::String (bytes);
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+        mounted =
+            ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
     }
 
     ~SmallDrive()

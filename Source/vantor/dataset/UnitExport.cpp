@@ -47,32 +47,36 @@ juce::int64 estimatedSize (const PlannedCopy& copy, juce::int64 frames)
     return fileSize * copy.range.getLength() / frames + 4096;
 }
 
-// The file at a path below folder. juce::File::getChildFile would take a path beginning with "~"
-// for a home folder, and a name such as "~Loop.wav" would then leave the unit folder.
-juce::File childAt (const juce::File& folder, const juce::String& relativePath)
-{
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + relativePath);
-}
-
 // A free name in the new BANK folder, which already holds what was kept of the old one.
 juce::File uniqueTarget (const juce::File& bankFolder, const juce::String& fileName)
 {
     const auto split = splitFileName (fileName);
+    const auto isTaken = [&] (const juce::String& name)
+    {
+        const auto item = UnitFolder::childAt (bankFolder, name);
+        return item.exists() || item.isSymbolicLink();
+    };
+
     auto name = split.base + split.extension;
 
-    for (int number = 2; childAt (bankFolder, name).exists() || childAt (bankFolder, name).isSymbolicLink();
-         ++number)
+    for (int number = 2; isTaken (name); ++number)
         name = split.base + "(" + juce::String (number) + ")" + split.extension;
 
-    return childAt (bankFolder, name);
+    return UnitFolder::childAt (bankFolder, name);
 }
 
 // A drive mounted read-only, or one this process may not write, is refused before anything on it
-// changes (also before an interrupted export there is repaired).
+// changes (also before an interrupted export there is repaired). A root that does not exist yet is
+// made by the export, so the folder that will hold it is asked.
 bool isWritable (const juce::File& volumeRoot)
 {
+    auto existing = volumeRoot;
+
+    while (!existing.isDirectory() && existing != existing.getParentDirectory())
+        existing = existing.getParentDirectory();
+
     struct statvfs info;
-    const auto path = volumeRoot.getFullPathName();
+    const auto path = existing.getFullPathName();
 
     return ::statvfs (path.toRawUTF8(), &info) == 0 && (info.f_flag & ST_RDONLY) == 0 &&
            ::access (path.toRawUTF8(), W_OK) == 0;

@@ -30,6 +30,11 @@ juce::File UnitFolder::getSettingsFile (const juce::File& volumeRoot)
     return getUnitFolder (volumeRoot).getChildFile (unitkeys::settingsFile);
 }
 
+juce::File UnitFolder::childAt (const juce::File& folder, const juce::String& relativePath)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + relativePath);
+}
+
 juce::String UnitFolder::getBankFolderName (int bankIndex)
 {
     return juce::String::formatted ("%02d", bankIndex + 1);
@@ -69,13 +74,6 @@ void collectReplaceable (const juce::File& folder, juce::Array<juce::File>& file
             files.add (child);
     }
 }
-// The file at a path below folder. juce::File::getChildFile would take a path beginning with "~"
-// for a home folder, and a name such as "~Loop.wav" would then leave the folder.
-juce::File below (const juce::File& folder, const juce::String& relativePath)
-{
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + relativePath);
-}
-
 void collectKept (const juce::File& unitFolder, const juce::File& folder, bool keepEverything,
                   juce::Array<UnitFolder::KeptItem>& items)
 {
@@ -137,8 +135,8 @@ bool UnitFolder::copyKeptItems (const juce::Array<KeptItem>& items, const juce::
 {
     for (const auto& item : items)
     {
-        const auto from = below (unitFolder, item.relativePath);
-        const auto to = below (newUnitFolder, item.relativePath);
+        const auto from = childAt (unitFolder, item.relativePath);
+        const auto to = childAt (newUnitFolder, item.relativePath);
         bool copied = false;
 
         switch (item.kind)

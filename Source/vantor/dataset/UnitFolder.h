@@ -19,6 +19,10 @@ public:
     static juce::File getMakerFolder (const juce::File& volumeRoot);
     static juce::File getUnitFolder (const juce::File& volumeRoot);
     static juce::File getSettingsFile (const juce::File& volumeRoot);
+    /** The item at a path below folder. juce::File::getChildFile would take a path beginning with
+        "~" for a home folder, and a name such as "~Loop.wav" would then leave the folder. */
+    static juce::File childAt (const juce::File& folder, const juce::String& relativePath);
+
     /** "01" for BANK index 0. */
     static juce::String getBankFolderName (int bankIndex);
 

@@ -47,6 +47,10 @@ struct FullModel
         const auto samples = data.getChildFile ("model/samples");
         samples.createDirectory();
         data.getChildFile ("bankcollection").createDirectory();
+
+        // The drives the exports write to: mounted, so they exist.
+        for (const auto* name : {"volume", "empty-volume", "previous-volume"})
+            root.getChildFile (name).createDirectory();
         data.getChildFile ("bankcollection/bankcollection.json")
             .replaceWithText (R"({"bankcollection": []})");
 
@@ -195,7 +199,8 @@ void BM_ExportAgainstCopy (benchmark::State& state)
     const auto copyByHand = [&]
     {
         juce::ChildProcess cp;
-        return cp.start (juce::StringArray{"cp", "-r", samples.getFullPathName(), copyTarget.getFullPathName()}) &&
+        return cp.start (
+                   juce::StringArray{"cp", "-r", samples.getFullPathName(), copyTarget.getFullPathName()}) &&
                cp.waitForProcessToFinish (-1) && cp.getExitCode() == 0 && DiskSync::tree (copyTarget);
     };
 
@@ -204,7 +209,7 @@ void BM_ExportAgainstCopy (benchmark::State& state)
 
     for (auto _ : state)
     {
-        emptyVolume.deleteRecursively();
+        emptyVolume.getChildFile ("Quorvane").deleteRecursively();
         copyTarget.deleteRecursively();
         double seconds[3] = {};
 
