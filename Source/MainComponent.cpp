@@ -111,6 +111,8 @@ MainComponent::MainComponent()
     addAndMakeVisible (*menuBar);
 
     volumeList = std::make_unique<common::RemovableVolumeList>();
+    // A drive left half written by an export that died is whole again before anybody uses it.
+    unitJournalCheck = std::make_unique<vantor::dataset::UnitJournalCheck> (*volumeList);
     auto programLookAndFeel = std::make_unique<vantor::LookAndFeel>();
     programLookAndFeel->setDriveRootLookup (
         [volumes = volumeList.get()] (const juce::File& folder, juce::String& label)
@@ -172,6 +174,7 @@ MainComponent::~MainComponent()
     // The program's look-and-feel stops being the default before anything using it goes.
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
+    unitJournalCheck.reset();
     volumeList.reset();
     viewport->setViewedComponent (nullptr, false);
     // The overlay lives in the main view but belongs to the main target.

@@ -3,6 +3,7 @@
 #include "MainCommandTarget.h"
 #include "common/AppSettings.h"
 #include "common/volumes/RemovableVolumeList.h"
+#include "vantor/dataset/UnitJournalCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<juce::Viewport> viewport;
     std::unique_ptr<vantor::VantorComponent> vantorComponent;
     std::unique_ptr<common::RemovableVolumeList> volumeList; // names the drive roots in file lists
+    std::unique_ptr<vantor::dataset::UnitJournalCheck> unitJournalCheck; // listens to volumeList
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MenuRefresher> menuRefresher;
 

@@ -31,7 +31,8 @@ enum class Operation
     autosave,
     backup,
     restore,
-    exportToUnit,
+    exportToUnit,  // over the unit of an earlier export
+    exportToEmpty, // to a drive without a unit
     importFromUnit
 };
 
@@ -41,11 +42,10 @@ struct OperationName
     const char* name;
 };
 
-inline constexpr OperationName operationNames[] = {{Operation::autosave, "autosave"},
-                                                   {Operation::backup, "backup"},
-                                                   {Operation::restore, "restore"},
-                                                   {Operation::exportToUnit, "export"},
-                                                   {Operation::importFromUnit, "import"}};
+inline constexpr OperationName operationNames[] = {
+    {Operation::autosave, "autosave"},        {Operation::backup, "backup"},
+    {Operation::restore, "restore"},          {Operation::exportToUnit, "export"},
+    {Operation::exportToEmpty, "export-new"}, {Operation::importFromUnit, "import"}};
 
 inline juce::String nameOf (Operation operation)
 {
@@ -326,6 +326,12 @@ inline void prepare (Operation operation, const Layout& layout)
             exportOf (layout.data, layout.expected);
             break;
 
+        case Operation::exportToEmpty:
+            layout.volume.createDirectory();
+            layout.expected.createDirectory();
+            exportOf (layout.data, layout.expected);
+            break;
+
         case Operation::importFromUnit:
             writeDataFolder (layout.other, "Unit", 3);
             exportOf (layout.other, layout.volume);
@@ -367,6 +373,7 @@ inline juce::String run (Operation operation, const Layout& layout,
         case Operation::restore:
             return BackupArchive::restore (layout.archive, layout.data, nullptr);
         case Operation::exportToUnit:
+        case Operation::exportToEmpty:
             return exportOf (layout.data, layout.volume);
         case Operation::importFromUnit:
             return UnitImport::read (layout.volume, layout.data, nullptr);
@@ -430,6 +437,27 @@ inline juce::String checkOneOf (const Snapshot& found, const Snapshot& oldState,
     return what + " is neither the old nor the new state: " + describe (found);
 }
 
+inline bool isExport (Operation operation)
+{
+    return operation == Operation::exportToUnit || operation == Operation::exportToEmpty;
+}
+
+// Right after the kill, before anything repairs the drive: what the unit would find if the drive
+// were unplugged now. "Quorvane/GLORVAK" is the whole old unit or the whole new one, or absent
+// with the journal beside it that finishes or undoes the swap.
+inline juce::String checkUnitAsLeft (const Layout& layout, const Snapshot& oldUnit)
+{
+    using namespace vantor::dataset;
+    const auto unit = UnitFolder::getUnitFolder (layout.volume);
+
+    if (!unit.exists() &&
+        FileSwap::getJournalFile (UnitFolder::getMakerFolder (layout.volume)).existsAsFile())
+        return {};
+
+    return checkOneOf (filesBelow (unit), oldUnit, filesBelow (UnitFolder::getUnitFolder (layout.expected)),
+                       "the unit folder as the kill left it");
+}
+
 // After the kill: what the next start (and, for the unit, the next export or import) does first,
 // then the check. oldData is the data folder as it was before the operation. Empty when all is
 // well.
@@ -485,6 +513,7 @@ inline juce::String recoverAndCheck (Operation operation, const Layout& layout, 
                                "the data folder");
 
         case Operation::exportToUnit:
+        case Operation::exportToEmpty:
         {
             Leftovers::cleanUnitFolder (layout.volume);
             problem = checkNoLeftovers (UnitFolder::getMakerFolder (layout.volume), {"GLORVAK"});

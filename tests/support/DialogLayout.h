@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/browse/FakeVolumes.h"
+#include "support/FakeVolumes.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/LookAndFeel.h"
 

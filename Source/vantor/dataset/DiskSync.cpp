@@ -19,20 +19,26 @@ int openForSync (const juce::File& fileOrFolder)
                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
-// Each sync on a thread of its own, beyond this many one thread takes several in turn.
-constexpr size_t maxSyncThreads = 8;
-} // namespace
-
-bool DiskSync::item (const juce::File& fileOrFolder)
+template <typename SyncCall>
+bool syncThrough (const juce::File& fileOrFolder, SyncCall sync)
 {
     const int descriptor = openForSync (fileOrFolder);
 
     if (descriptor < 0)
         return false;
 
-    const bool synced = ::fsync (descriptor) == 0;
+    const bool synced = sync (descriptor) == 0;
     ::close (descriptor);
     return synced;
+}
+
+// Each sync on a thread of its own, beyond this many one thread takes several in turn.
+constexpr size_t maxSyncThreads = 8;
+} // namespace
+
+bool DiskSync::item (const juce::File& fileOrFolder)
+{
+    return syncThrough (fileOrFolder, ::fsync);
 }
 
 bool DiskSync::together (const juce::Array<juce::File>& filesOrFolders)
@@ -94,5 +100,10 @@ bool DiskSync::tree (const juce::File& fileOrFolder)
 bool DiskSync::parentOf (const juce::File& child)
 {
     return item (child.getParentDirectory());
+}
+
+bool DiskSync::volumeOf (const juce::File& item)
+{
+    return syncThrough (item, ::syncfs);
 }
 } // namespace vantor::dataset

@@ -23,6 +23,10 @@ public:
     static bool tree (const juce::File& fileOrFolder);
     /** The folder holding the item: makes a rename or deletion of the item durable. */
     static bool parentOf (const juce::File& item);
+    /** Everything written to the file system that holds the item, in one call (syncfs): on a
+        removable drive that has just taken many new files, one sync instead of one per file and
+        folder. Never follows a link. */
+    static bool volumeOf (const juce::File& item);
 
 private:
     DiskSync() = delete;

@@ -14,15 +14,15 @@ namespace vantor::dataset
 {
 namespace
 {
-std::atomic<FileSwap::MoveHook> moveHook{nullptr};
+std::atomic<FileSwap::StepHook> stepHook{nullptr};
 
 constexpr const char* journalName = ".glorvak-swap-journal.json";
 constexpr const char* movesKey = "moves";
 constexpr const char* firstInstallKey = "first_install";
 
-void beforeMove()
+void beforeStep()
 {
-    if (auto hook = moveHook.load())
+    if (auto hook = stepHook.load())
         hook();
 }
 
@@ -76,9 +76,9 @@ FileSwap::FileSwap (Mover moverToUse)
 {
 }
 
-void FileSwap::setMoveHook (MoveHook hook)
+void FileSwap::setStepHook (StepHook hook)
 {
-    moveHook = hook;
+    stepHook = hook;
 }
 
 juce::File FileSwap::getJournalFile (const juce::File& folder)
@@ -102,7 +102,7 @@ bool FileSwap::moveWithoutOverwriting (const juce::File& from, const juce::File&
 
 bool FileSwap::replaceInOneStep (const juce::File& replacement, const juce::File& target)
 {
-    beforeMove();
+    beforeStep();
 
     // juce::File::moveFileTo deletes the target first, which would leave no file at all if the
     // program died between the two steps.
@@ -116,6 +116,11 @@ bool FileSwap::replaceInOneStep (const juce::File& replacement, const juce::File
 void FileSwap::setJournalFolder (const juce::File& folder)
 {
     journalFolder = folder;
+}
+
+void FileSwap::setReplacementsSynced()
+{
+    replacementsSynced = true;
 }
 
 void FileSwap::setAside (const juce::File& live, const juce::File& asidePlace)
@@ -170,6 +175,7 @@ void FileSwap::syncFoldersOf (const juce::Array<Move>& moves)
 bool FileSwap::removeJournal (const juce::File& folder)
 {
     const auto journal = getJournalFile (folder);
+    beforeStep();
 
     if (!journal.deleteFile())
         return false;
@@ -194,8 +200,9 @@ bool FileSwap::commit()
     if (journalled)
     {
         // The new parts must be on the disk before they become the live ones.
-        for (const auto& move : installs)
-            DiskSync::tree (move.from);
+        if (!replacementsSynced)
+            for (const auto& move : installs)
+                DiskSync::tree (move.from);
 
         if (!writeJournal (moves, firstInstall))
         {
@@ -208,7 +215,7 @@ bool FileSwap::commit()
 
     for (; done < moves.size(); ++done)
     {
-        beforeMove();
+        beforeStep();
 
         if (!mover (moves.getReference (done).from, moves.getReference (done).to))
             break;
@@ -230,6 +237,23 @@ bool FileSwap::commit()
     }
 
     return done == moves.size();
+}
+
+void FileSwap::removeSetAsideItems() const
+{
+    for (const auto& move : asides)
+    {
+        if (!isPresent (move.to))
+            continue;
+
+        beforeStep();
+
+        // deleteRecursively does not follow links: a link is removed, never what it points to.
+        if (move.to.isDirectory() && !isLink (move.to))
+            move.to.deleteRecursively (false);
+        else
+            move.to.deleteFile();
+    }
 }
 
 FileSwap::Recovery FileSwap::recover (const juce::File& folder)

@@ -32,6 +32,10 @@ public:
         swap is only safe against failing moves, not against a crash. */
     void setJournalFolder (const juce::File& folder);
 
+    /** The caller has made every replacement durable already (one sync of a whole volume, say), so
+        the commit does not sync each of their files and folders once more. */
+    void setReplacementsSynced();
+
     /** The live item will wait at asidePlace; nothing happens for an item that does not exist. */
     void setAside (const juce::File& live, const juce::File& asidePlace);
     /** The replacement will take the place of live, which must be free once the set-asides ran. */
@@ -41,6 +45,11 @@ public:
         where it was (as far as moving back succeeds; what could not be moved back stays in the
         journal for recover). */
     bool commit();
+
+    /** After a commit: deletes every item that was set aside (a folder with all it holds, never
+        following a link). A crash half-way leaves the rest in its aside place, which the caller
+        makes a temporary one of ours. */
+    void removeSetAsideItems() const;
 
     enum class Recovery
     {
@@ -64,10 +73,11 @@ public:
     /** Renames a complete new file over the target, replacing it in one step. */
     static bool replaceInOneStep (const juce::File& replacement, const juce::File& target);
 
-    /** Called just before every rename of a swap or a replacement. Lets a test stop the process
-        at a chosen move; null (the default) in the program. */
-    using MoveHook = void (*)();
-    static void setMoveHook (MoveHook hook);
+    /** Called just before every rename of a swap or a replacement, and before every removal of a
+        journal or of the set-aside items. Lets a test stop the process at a chosen step; null (the
+        default) in the program. */
+    using StepHook = void (*)();
+    static void setStepHook (StepHook hook);
 
 private:
     struct Move
@@ -82,6 +92,7 @@ private:
 
     Mover mover;
     juce::File journalFolder;
+    bool replacementsSynced = false;
     juce::Array<Move> asides;
     juce::Array<Move> installs;
 

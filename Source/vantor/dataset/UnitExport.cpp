@@ -1,7 +1,9 @@
 #include "vantor/dataset/UnitExport.h"
 
+#include "common/FileCopy.h"
 #include "common/audiofile/AudioFileTools.h"
 #include "vantor/dataset/BankJsonKeys.h"
+#include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/JsonFileStore.h"
 #include "vantor/dataset/Leftovers.h"
 #include "vantor/dataset/ModelJsonKeys.h"
@@ -10,6 +12,9 @@
 #include "vantor/dataset/TemporaryItem.h"
 #include "vantor/dataset/UnitFolder.h"
 #include "vantor/dataset/UnitJsonKeys.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vantor::dataset
 {
@@ -23,10 +28,14 @@ struct PlannedCopy
     juce::File source;
     juce::Range<juce::int64> range;
     bool whole = true;
+    juce::int64 bytes = 0; // what the copy writes, near enough for the free space and the bar
 };
 
 // Room for the settings file and the file system's own bookkeeping.
 constexpr juce::int64 spareBytes = 1024 * 1024;
+
+// The share of the bar that the copies fill; the sync of the volume and the swap take the rest.
+constexpr double copyShare = 0.9;
 
 juce::int64 estimatedSize (const PlannedCopy& copy, juce::int64 frames)
 {
@@ -38,32 +47,63 @@ juce::int64 estimatedSize (const PlannedCopy& copy, juce::int64 frames)
     return fileSize * copy.range.getLength() / frames + 4096;
 }
 
-// The file at a path below folder. juce::File::getChildFile would take a path beginning with "~"
-// for a home folder, and a name such as "~Loop.wav" would then leave the unit folder.
-juce::File childAt (const juce::File& folder, const juce::String& relativePath)
-{
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + relativePath);
-}
-
-// A name in the staging BANK folder that is also free in the unit's BANK folder once the replaced
-// files are gone (a kept ".file" or a folder there must not be hit by the move).
-juce::File uniqueTarget (const juce::File& stagingBank, const juce::File& liveBank,
-                         const juce::String& fileName)
+// A free name in the new BANK folder, which already holds what was kept of the old one.
+juce::File uniqueTarget (const juce::File& bankFolder, const juce::String& fileName)
 {
     const auto split = splitFileName (fileName);
-    const auto isFree = [&] (const juce::String& name)
+    const auto isTaken = [&] (const juce::String& name)
     {
-        const auto live = childAt (liveBank, name);
-        return !childAt (stagingBank, name).exists() && (!live.exists() || UnitFolder::isReplaceable (live));
+        const auto item = UnitFolder::childAt (bankFolder, name);
+        return item.exists() || item.isSymbolicLink();
     };
 
     auto name = split.base + split.extension;
 
-    for (int number = 2; !isFree (name); ++number)
+    for (int number = 2; isTaken (name); ++number)
         name = split.base + "(" + juce::String (number) + ")" + split.extension;
 
-    return childAt (stagingBank, name);
+    return UnitFolder::childAt (bankFolder, name);
 }
+
+// A drive mounted read-only, or one this process may not write, is refused before anything on it
+// changes (also before an interrupted export there is repaired). A root that does not exist yet is
+// made by the export, so the folder that will hold it is asked.
+bool isWritable (const juce::File& volumeRoot)
+{
+    auto existing = volumeRoot;
+
+    while (!existing.isDirectory() && existing != existing.getParentDirectory())
+        existing = existing.getParentDirectory();
+
+    struct statvfs info;
+    const auto path = existing.getFullPathName();
+
+    return ::statvfs (path.toRawUTF8(), &info) == 0 && (info.f_flag & ST_RDONLY) == 0 &&
+           ::access (path.toRawUTF8(), W_OK) == 0;
+}
+
+// Follows the bytes copied, so that a few long SLOTs among many empty ones move the bar as the
+// work goes.
+class CopyProgress
+{
+public:
+    CopyProgress (JobProgress* progressToUse, juce::int64 totalBytesToCopy)
+        : progress (progressToUse)
+        , totalBytes (juce::jmax ((juce::int64)1, totalBytesToCopy))
+    {
+    }
+
+    void copied (juce::int64 bytes)
+    {
+        done += bytes;
+        JobProgress::report (progress, copyShare * (double)done / (double)totalBytes);
+    }
+
+private:
+    JobProgress* progress;
+    const juce::int64 totalBytes;
+    juce::int64 done = 0;
+};
 } // namespace
 
 ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& samplesFolder,
@@ -85,7 +125,7 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
     // Everything is checked before the volume is touched.
     juce::Array<PlannedCopy> copies;
     juce::Array<juce::DynamicObject*> slotObjects;
-    juce::int64 needed = spareBytes;
+    juce::int64 copyBytes = 0;
 
     for (int i = 0; i < juce::jmin (banks->size(), UnitFolder::bankCount); ++i)
     {
@@ -132,7 +172,8 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
                     return errorkind::copy;
             }
 
-            needed += estimatedSize (copy, frames);
+            copy.bytes = estimatedSize (copy, frames);
+            copyBytes += copy.bytes;
             copies.add (copy);
         }
     }
@@ -140,52 +181,44 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
 
+    if (!isWritable (volumeRoot))
+        return errorkind::copy;
+
     const auto unitFolder = UnitFolder::getUnitFolder (volumeRoot);
     const auto makerFolder = UnitFolder::getMakerFolder (volumeRoot);
 
-    // Linked folders would take the new files, and the clearing of the old ones, off the volume.
+    // Linked folders would take the new files, and the removal of the old ones, off the volume.
     if (makerFolder.isSymbolicLink() || unitFolder.isSymbolicLink())
         return errorkind::copy;
 
+    const auto volumeAccess = UnitFolder::lockVolumes();
     Leftovers::cleanUnitFolder (volumeRoot);
-    auto replaced = UnitFolder::findReplaceableFiles (unitFolder);
-    const auto freeBytes = volumeRoot.getBytesFreeOnVolume();
 
-    if (freeBytes < needed)
-    {
-        juce::int64 reclaimable = 0;
+    const auto kept = UnitFolder::findKeptItems (unitFolder);
+    juce::int64 keptBytes = 0;
 
-        for (const auto& file : replaced)
-            reclaimable += file.getSize();
+    for (const auto& item : kept)
+        keptBytes += item.bytes;
 
-        if (freeBytes + reclaimable < needed)
-            return errorkind::copy;
-
-        // Old and new do not fit side by side: the old files go first, as they always did.
-        for (const auto& file : replaced)
-            file.deleteFile();
-
-        replaced.clear();
-    }
+    // The new unit is written whole beside the old one: a drive without room for both keeps the
+    // old unit rather than hold neither for a while.
+    if (volumeRoot.getBytesFreeOnVolume() < copyBytes + keptBytes + spareBytes)
+        return errorkind::copy;
 
     if (!makerFolder.isDirectory() && makerFolder.createDirectory().failed())
         return errorkind::copy;
 
-    // Each is made at once, so the second gets a name of its own.
     const TemporaryItem staging (makerFolder);
 
-    if (staging.get().createDirectory().failed())
-        return errorkind::copy;
-
-    const TemporaryItem aside (makerFolder);
-
-    if (aside.get().createDirectory().failed())
+    if (staging.get().createDirectory().failed() ||
+        !UnitFolder::copyKeptItems (kept, unitFolder, staging.get()))
         return errorkind::copy;
 
     for (int i = 0; i < UnitFolder::bankCount; ++i)
         staging.get().getChildFile (UnitFolder::getBankFolderName (i)).createDirectory();
 
-    int done = 0;
+    CopyProgress bar (progress, copyBytes + keptBytes);
+    bar.copied (keptBytes);
     int nextCopy = 0;
 
     for (auto* slot : slotObjects)
@@ -193,19 +226,16 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
         if (JobProgress::shouldStop (progress))
             return errorkind::cancelled;
 
-        JobProgress::report (progress, (double)done++ / (double)UnitFolder::slotCount);
-
         if (nextCopy < copies.size() && copies.getReference (nextCopy).slot == slot)
         {
             const auto& copy = copies.getReference (nextCopy++);
-            const auto bankFolderName = UnitFolder::getBankFolderName (copy.bankIndex);
             const auto target =
-                uniqueTarget (staging.get().getChildFile (bankFolderName),
-                              unitFolder.getChildFile (bankFolderName), copy.source.getFileName());
+                uniqueTarget (staging.get().getChildFile (UnitFolder::getBankFolderName (copy.bankIndex)),
+                              copy.source.getFileName());
 
             if (copy.whole)
             {
-                if (!copy.source.copyFileTo (target) || target.getSize() != copy.source.getSize())
+                if (!common::FileCopy::copyWholeFile (copy.source, target))
                     return errorkind::copy;
             }
             else if (common::AudioFileTools::copyWavRange (copy.source, copy.range, target).isNotEmpty())
@@ -214,6 +244,7 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
             }
 
             slot->setProperty (slotkeys::fileName, target.getFileName());
+            bar.copied (copy.bytes);
         }
 
         stripEditorKeys (slot);
@@ -222,32 +253,31 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
 
-    JobProgress::report (progress, 1.0);
-
-    const auto stagedSettings = staging.get().getChildFile (unitkeys::settingsFile);
-
-    if (!JsonFileStore::write (stagedSettings, modelJson))
+    // The settings file too is synced with the rest, below.
+    if (!JsonFileStore::write (staging.get().getChildFile (unitkeys::settingsFile), modelJson))
         return errorkind::copy;
 
+    // One sync of the volume takes every new file and folder to the drive before the first rename;
+    // after the renames only the maker folder needs one, which the swap makes.
+    if (!DiskSync::volumeOf (staging.get()))
+        return errorkind::copy;
+
+    JobProgress::report (progress, (1.0 + copyShare) / 2.0);
+
+    // Made only now, so that its name differs from the staging folder's; the swap moves the old unit
+    // there, and the check of the volume removes it should the program die before it does.
+    const TemporaryItem aside (makerFolder);
     FileSwap swap (std::move (mover));
     swap.setJournalFolder (makerFolder);
-
-    for (const auto& file : replaced)
-        swap.setAside (file, childAt (aside.get(), file.getRelativePathFrom (unitFolder)));
-
-    // The settings file goes last, so the unit never finds one naming files not yet there.
-    for (const auto& file : staging.get().findChildFiles (juce::File::findFiles, true, "*"))
-        if (file != stagedSettings)
-            swap.install (file, childAt (unitFolder, file.getRelativePathFrom (staging.get())));
-
-    swap.install (stagedSettings, UnitFolder::getSettingsFile (volumeRoot));
+    swap.setReplacementsSynced();
+    swap.setAside (unitFolder, aside.get());
+    swap.install (staging.get(), unitFolder);
 
     if (!swap.commit())
         return errorkind::copy;
 
-    for (int i = 0; i < UnitFolder::bankCount; ++i)
-        unitFolder.getChildFile (UnitFolder::getBankFolderName (i)).createDirectory();
-
+    swap.removeSetAsideItems();
+    JobProgress::report (progress, 1.0);
     return {};
 }
 } // namespace vantor::dataset

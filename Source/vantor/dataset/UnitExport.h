@@ -10,10 +10,13 @@ namespace vantor::dataset
     or cut to its playback range, into the BANK's folder "01" to "15", and the settings file.
 
     Every source WAV and range is checked, and the free space, before anything on the volume
-    changes. The new folder content is built in a temporary folder ".glorvak-tmp" beside the unit folder
-    and then swapped in: the replaced files are moved aside and deleted only once every new file
-    is in place, so a missing sample, a failed copy or Cancel leaves the unit as it was. Only when
-    the volume cannot hold old and new at once are the old files deleted first.
+    changes. The new unit folder is written whole in a temporary folder ".glorvak-tmp" beside the
+    old one, with what the old one holds that the export does not write (names beginning with ".",
+    folders). One sync of the volume takes it to the drive; then the old folder is renamed aside,
+    the new one into its place, and the old one deleted. So "Quorvane/GLORVAK" is at every instant
+    the whole old unit or the whole new one, or, between the two renames, absent with the journal
+    beside it that the next check of the volume finishes. A missing sample, a failed copy, a full
+    or read-only drive or Cancel leaves the old unit as it was.
 
     Threads: runs on the worker thread of the progress window; it reads nothing but the JSON it is
     given and files. */

@@ -1,11 +1,14 @@
 #include "vantor/dataset/UnitFolder.h"
 
+#include "common/FileCopy.h"
+
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/SampleFiles.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 #include "vantor/dataset/UnitJsonKeys.h"
 #include "vantor/dataset/WyxSlotImpl.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +30,20 @@ juce::File UnitFolder::getSettingsFile (const juce::File& volumeRoot)
     return getUnitFolder (volumeRoot).getChildFile (unitkeys::settingsFile);
 }
 
+juce::File UnitFolder::childAt (const juce::File& folder, const juce::String& relativePath)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + relativePath);
+}
+
 juce::String UnitFolder::getBankFolderName (int bankIndex)
 {
     return juce::String::formatted ("%02d", bankIndex + 1);
+}
+
+std::unique_lock<std::mutex> UnitFolder::lockVolumes()
+{
+    static std::mutex volumes;
+    return std::unique_lock<std::mutex> (volumes);
 }
 
 bool UnitFolder::isReplaceable (const juce::File& file)
@@ -60,7 +74,90 @@ void collectReplaceable (const juce::File& folder, juce::Array<juce::File>& file
             files.add (child);
     }
 }
+void collectKept (const juce::File& unitFolder, const juce::File& folder, bool keepEverything,
+                  juce::Array<UnitFolder::KeptItem>& items)
+{
+    using Kind = UnitFolder::KeptItem::Kind;
+
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                    juce::File::FollowSymlinks::no))
+    {
+        struct stat info;
+
+        if (!lstatOf (child, info))
+            continue;
+
+        const auto keep = keepEverything || child.getFileName().startsWithChar ('.');
+        const auto path = child.getRelativePathFrom (unitFolder);
+
+        if (S_ISDIR (info.st_mode))
+        {
+            items.add ({path, Kind::folder, 0});
+            collectKept (unitFolder, child, keep, items);
+        }
+        else if (keep && S_ISLNK (info.st_mode))
+        {
+            items.add ({path, Kind::link, 0});
+        }
+        else if (keep && S_ISREG (info.st_mode))
+        {
+            items.add ({path, Kind::file, (juce::int64)info.st_size});
+        }
+    }
+}
+
+bool copyLink (const juce::File& link, const juce::File& copy)
+{
+    juce::HeapBlock<char> target (PATH_MAX + 1);
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), target.get(), PATH_MAX);
+
+    if (length < 0)
+        return false;
+
+    target[length] = 0;
+    return ::symlink (target.get(), copy.getFullPathName().toRawUTF8()) == 0;
+}
 } // namespace
+
+juce::Array<UnitFolder::KeptItem> UnitFolder::findKeptItems (const juce::File& unitFolder)
+{
+    juce::Array<KeptItem> items;
+    struct stat info;
+
+    if (lstatOf (unitFolder, info) && S_ISDIR (info.st_mode))
+        collectKept (unitFolder, unitFolder, false, items);
+
+    return items;
+}
+
+bool UnitFolder::copyKeptItems (const juce::Array<KeptItem>& items, const juce::File& unitFolder,
+                                const juce::File& newUnitFolder)
+{
+    for (const auto& item : items)
+    {
+        const auto from = childAt (unitFolder, item.relativePath);
+        const auto to = childAt (newUnitFolder, item.relativePath);
+        bool copied = false;
+
+        switch (item.kind)
+        {
+            case KeptItem::Kind::folder:
+                copied = to.isDirectory() || to.createDirectory().wasOk();
+                break;
+            case KeptItem::Kind::file:
+                copied = common::FileCopy::copyWholeFile (from, to);
+                break;
+            case KeptItem::Kind::link:
+                copied = copyLink (from, to);
+                break;
+        }
+
+        if (!copied)
+            return false;
+    }
+
+    return true;
+}
 
 juce::Array<juce::File> UnitFolder::findReplaceableFiles (const juce::File& unitFolder)
 {
@@ -104,54 +201,9 @@ UnitFolder::CopyResult UnitFolder::copyPlainFile (const juce::File& source, cons
         return CopyResult::notPlainFile;
     }
 
-    bool ok = true;
-    juce::int64 written = 0;
-
-    {
-        juce::FileOutputStream out (target, 65536);
-        ok = out.openedOk();
-
-        if (ok)
-        {
-            out.setPosition (0);
-            out.truncate();
-        }
-
-        juce::HeapBlock<char> buffer (65536);
-
-        while (ok)
-        {
-            const auto count = ::read (descriptor, buffer.get(), 65536);
-
-            if (count < 0 && errno == EINTR)
-                continue;
-
-            if (count <= 0)
-            {
-                ok = count == 0;
-                break;
-            }
-
-            ok = out.write (buffer.get(), (size_t)count);
-            written += count;
-        }
-
-        if (ok)
-        {
-            out.flush();
-            ok = out.getStatus().wasOk();
-        }
-    }
-
+    const bool copied = common::FileCopy::copyFromDescriptor (descriptor, (juce::int64)info.st_size, target);
     ::close (descriptor);
-
-    if (!ok || written != (juce::int64)info.st_size || target.getSize() != written)
-    {
-        target.deleteFile();
-        return CopyResult::failed;
-    }
-
-    return CopyResult::copied;
+    return copied ? CopyResult::copied : CopyResult::failed;
 }
 
 void UnitFolder::limitImportedBank (juce::DynamicObject& bank)

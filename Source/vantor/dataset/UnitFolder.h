@@ -3,6 +3,8 @@
 #include "vantor/dataset/JobProgress.h"
 #include "vantor/dataset/NameLimit.h"
 
+#include <mutex>
+
 namespace vantor::dataset
 {
 /** The layout of the unit's folder on a removable volume: "Quorvane/GLORVAK" below the volume
@@ -18,8 +20,17 @@ public:
     static juce::File getMakerFolder (const juce::File& volumeRoot);
     static juce::File getUnitFolder (const juce::File& volumeRoot);
     static juce::File getSettingsFile (const juce::File& volumeRoot);
+    /** The item at a path below folder. juce::File::getChildFile would take a path beginning with
+        "~" for a home folder, and a name such as "~Loop.wav" would then leave the folder. */
+    static juce::File childAt (const juce::File& folder, const juce::String& relativePath);
+
     /** "01" for BANK index 0. */
     static juce::String getBankFolderName (int bankIndex);
+
+    /** Held while anything of this program changes the unit's folders on a volume (an export, an
+        import's clean-up, the check of a volume that appears), so that the check never takes an
+        export's new unit, still being written, for the leftover of a crash. */
+    [[nodiscard]] static std::unique_lock<std::mutex> lockVolumes();
 
     /** A file that the export replaces: any file below the unit folder except hidden ones and those
         whose name begins with ".". */
@@ -27,6 +38,30 @@ public:
     /** Every replaceable file below the unit folder. A link (to a file or a folder) counts as a file
         and is never followed: the export moves the link itself aside, never what it points to. */
     static juce::Array<juce::File> findReplaceableFiles (const juce::File& unitFolder);
+
+    /** What an export carries over from the old unit folder into the new one, since it does not
+        write it itself: every folder (a folder the user made stays), and every item whose name
+        begins with "." with all it holds. A link is carried as the link, never followed; a FIFO,
+        socket or device is not carried. */
+    struct KeptItem
+    {
+        enum class Kind
+        {
+            folder,
+            file,
+            link
+        };
+
+        juce::String relativePath;
+        Kind kind = Kind::folder;
+        juce::int64 bytes = 0;
+    };
+
+    /** The kept items below the unit folder, each folder before what it holds. */
+    static juce::Array<KeptItem> findKeptItems (const juce::File& unitFolder);
+    /** Makes the kept items again below newUnitFolder; nothing is synced. False when one fails. */
+    static bool copyKeptItems (const juce::Array<KeptItem>& items, const juce::File& unitFolder,
+                               const juce::File& newUnitFolder);
 
     /** True when the item is a plain file (no link, FIFO, device or folder) reached from root
         through no link. The unit's folder lies on a removable drive that anybody may have filled. */

@@ -25,6 +25,7 @@ void dropBeyond (juce::Array<juce::var>& array, int count)
 ErrorKind UnitImport::read (const juce::File& volumeRoot, const juce::File& dataFolder, JobProgress* progress,
                             FileSwap::Mover mover)
 {
+    const auto volumeAccess = UnitFolder::lockVolumes();
     Leftovers::cleanUnitFolder (volumeRoot);
 
     const auto settingsFile = UnitFolder::getSettingsFile (volumeRoot);
@@ -134,8 +135,6 @@ ErrorKind UnitImport::read (const juce::File& volumeRoot, const juce::File& data
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
 
-    JobProgress::report (progress, 1.0);
-
     const auto newModelFile = newModel.getChildFile (modelkeys::fileName);
 
     if (!JsonFileStore::write (newModelFile, json) ||
@@ -151,6 +150,8 @@ ErrorKind UnitImport::read (const juce::File& volumeRoot, const juce::File& data
     if (!swap.commit())
         return errorkind::copy;
 
+    // Only now: the swap's sync of every new file is a good part of the work.
+    JobProgress::report (progress, 1.0);
     return {};
 }
 } // namespace vantor::dataset

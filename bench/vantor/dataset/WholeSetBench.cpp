@@ -2,11 +2,17 @@
 // 96000 Hz (about 346 MB of samples).
 
 #include "vantor/dataset/BackupArchive.h"
+#include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/UnitExport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -41,6 +47,10 @@ struct FullModel
         const auto samples = data.getChildFile ("model/samples");
         samples.createDirectory();
         data.getChildFile ("bankcollection").createDirectory();
+
+        // The drives the exports write to: mounted, so they exist.
+        for (const auto* name : {"volume", "empty-volume", "previous-volume"})
+            root.getChildFile (name).createDirectory();
         data.getChildFile ("bankcollection/bankcollection.json")
             .replaceWithText (R"({"bankcollection": []})");
 
@@ -147,11 +157,101 @@ void BM_ExportTrimmed (benchmark::State& state)
 
     state.SetBytesProcessed (state.iterations() * model.sampleBytes() * 4 / 10);
 }
+double secondsOf (const std::function<bool()>& work, bool& ok)
+{
+    // What earlier rounds left in the system's cache is written out first, so that no round pays
+    // for another's writes.
+    ::sync();
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+double minimum (const std::vector<double>& values)
+{
+    return *std::min_element (values.begin(), values.end());
+}
+
+// The export against what copying the same WAVs costs by hand: cp -r, then an fsync of every copy
+// and folder, so that the copy too is on the drive when it ends. One round runs all three, in an
+// order that turns from round to round, so that a change of the machine's load meets each alike:
+// an export to a drive without a unit, one over the unit of the previous round, and the copy. The
+// time of a round is the export to the empty drive; the counters give the ratios to the copy.
+void BM_ExportAgainstCopy (benchmark::State& state)
+{
+    auto& model = fullModel();
+    const auto samples = model.data.getChildFile ("model/samples");
+    const auto emptyVolume = model.root.getChildFile ("empty-volume");
+    const auto previousVolume = model.root.getChildFile ("previous-volume");
+    const auto copyTarget = model.root.getChildFile ("copy");
+    bool ok = UnitExport::write (model.json.clone(), samples, previousVolume, nullptr).isEmpty();
+
+    const auto exportTo = [&] (const juce::File& volume)
+    { return UnitExport::write (model.json.clone(), samples, volume, nullptr).isEmpty(); };
+
+    const auto copyByHand = [&]
+    {
+        juce::ChildProcess cp;
+        return cp.start (
+                   juce::StringArray{"cp", "-r", samples.getFullPathName(), copyTarget.getFullPathName()}) &&
+               cp.waitForProcessToFinish (-1) && cp.getExitCode() == 0 && DiskSync::tree (copyTarget);
+    };
+
+    std::vector<double> toEmpty, overPrevious, copy;
+    int round = 0;
+
+    for (auto _ : state)
+    {
+        emptyVolume.getChildFile ("Quorvane").deleteRecursively();
+        copyTarget.deleteRecursively();
+        double seconds[3] = {};
+
+        for (int step = 0; step < 3; ++step)
+        {
+            switch ((step + round) % 3)
+            {
+                case 0:
+                    seconds[0] = secondsOf ([&] { return exportTo (emptyVolume); }, ok);
+                    break;
+                case 1:
+                    seconds[1] = secondsOf ([&] { return exportTo (previousVolume); }, ok);
+                    break;
+                default:
+                    seconds[2] = secondsOf (copyByHand, ok);
+                    break;
+            }
+        }
+
+        ++round;
+        toEmpty.push_back (seconds[0]);
+        overPrevious.push_back (seconds[1]);
+        copy.push_back (seconds[2]);
+        state.SetIterationTime (seconds[0]);
+    }
+
+    if (!ok)
+        state.SkipWithError ("an export or the copy failed");
+
+    state.counters["copy ms median"] = median (copy) * 1000.0;
+    state.counters["empty/copy median"] = median (toEmpty) / median (copy);
+    state.counters["empty/copy min"] = minimum (toEmpty) / minimum (copy);
+    state.counters["over/copy median"] = median (overPrevious) / median (copy);
+    state.counters["over/copy min"] = minimum (overPrevious) / minimum (copy);
+    state.SetBytesProcessed (state.iterations() * model.sampleBytes());
+}
 } // namespace
 
 BENCHMARK (BM_Backup)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
 BENCHMARK (BM_ExportWhole)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_ExportTrimmed)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (BM_ExportAgainstCopy)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
 
 int main (int argc, char** argv)
 {

@@ -21,10 +21,10 @@
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/LookAndFeel.h"
 
+#include "support/FakeVolumes.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeSetFixtures.h"
-#include "vantor/browse/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

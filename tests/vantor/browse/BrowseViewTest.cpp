@@ -11,10 +11,10 @@
 #include "vantor/ui/LookAndFeel.h"
 #include "vantor/ui/Spotlight.h"
 
+#include "support/FakeVolumes.h"
 #include "support/MessagePump.h"
 #include "support/MockVantorDataMediator.h"
 #include "support/ScratchFolder.h"
-#include "vantor/browse/FakeVolumes.h"
 
 #include <gmock/gmock.h>
 

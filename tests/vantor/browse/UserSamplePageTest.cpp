@@ -6,9 +6,9 @@
 #include "vantor/browse/FileManagerLauncher.h"
 #include "vantor/browse/UserFolders.h"
 
+#include "support/FakeVolumes.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
-#include "vantor/browse/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

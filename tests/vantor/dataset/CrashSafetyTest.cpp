@@ -1,12 +1,17 @@
 // A child process runs a whole-set operation or a series of edits with autosave and is killed with
-// SIGKILL just before its Nth rename (or Nth edit); the next start must find one whole state, old
+// SIGKILL just before its Nth rename or deletion (or Nth edit); the next start must find one whole state, old
 // or new, with every WAV the JSON files name present and whole, and nothing of the operation left.
 
 #include "support/CrashScenarios.h"
+#include "support/FakeVolumes.h"
+#include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
+
+#include "vantor/dataset/UnitJournalCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,7 +63,7 @@ TEST (CrashChild, DISABLED_RunsOneOperationUntilKilled)
     const crash::Layout layout{juce::File (root)};
     markerFolder = layout.root;
     killAt = std::atoi (at);
-    vantor::dataset::FileSwap::setMoveHook (&countMove);
+    vantor::dataset::FileSwap::setStepHook (&countMove);
 
     const auto result = crash::run (operation, layout,
                                     [] (int step)
@@ -66,7 +71,7 @@ TEST (CrashChild, DISABLED_RunsOneOperationUntilKilled)
                                         if (step + 1 == killAt)
                                             killThisProcess();
                                     });
-    vantor::dataset::FileSwap::setMoveHook (nullptr);
+    vantor::dataset::FileSwap::setStepHook (nullptr);
     EXPECT_EQ (result, "");
     layout.root.getChildFile ("completed").create();
 }
@@ -130,6 +135,34 @@ Outcome runChild (Operation operation, const juce::File& root, int at)
     return Outcome::failed;
 }
 
+// The drive is plugged in again: the volume list reports it, and the journal check of the
+// program repairs it on its worker. Empty once nothing of the interrupted export is left.
+juce::String repairWhenTheVolumeAppears (const juce::File& volume)
+{
+    using namespace vantor::dataset;
+    test::FakeVolumes fake;
+    auto list = fake.makeList();
+    const UnitJournalCheck check (*list);
+
+    fake.set ({volume});
+    fake.change();
+
+    const auto maker = UnitFolder::getMakerFolder (volume);
+    const auto repaired = [&]
+    {
+        for (const auto& child : maker.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            if (child.getFileName().startsWith ("."))
+                return false;
+
+        return true;
+    };
+
+    if (!test::pumpMessagesUntil (repaired, 120000))
+        return "the check of the appearing volume left the journal or a temporary folder";
+
+    return {};
+}
+
 struct Trial
 {
     Outcome outcome = Outcome::failed;
@@ -145,6 +178,7 @@ Trial killAndRestart (Operation operation, int at)
 
     const auto oldData = crash::filesBelow (layout.data);
     const auto oldUnit = crash::filesBelow (layout.volume);
+    const auto oldUnitFolder = crash::filesBelow (vantor::dataset::UnitFolder::getUnitFolder (layout.volume));
     juce::MemoryBlock oldBackup;
     layout.backupFile.loadFileAsData (oldBackup);
 
@@ -155,6 +189,24 @@ Trial killAndRestart (Operation operation, int at)
 
     if (trial.outcome == Outcome::failed)
         return trial;
+
+    if (crash::isExport (operation))
+    {
+        trial.problem = crash::checkUnitAsLeft (layout, oldUnitFolder);
+
+        if (trial.problem.isEmpty())
+            trial.problem = repairWhenTheVolumeAppears (layout.volume);
+
+        if (trial.problem.isEmpty())
+            trial.problem = crash::checkUnitAsLeft (layout, oldUnitFolder);
+
+        if (trial.problem.isEmpty() && !vantor::dataset::UnitFolder::getUnitFolder (layout.volume).exists() &&
+            !oldUnitFolder.empty())
+            trial.problem = "the repaired drive holds no unit";
+
+        if (trial.problem.isNotEmpty())
+            return trial;
+    }
 
     trial.problem = crash::recoverAndCheck (operation, layout, oldData, oldUnit, oldBackup);
 
@@ -198,14 +250,22 @@ TEST_P (KillBeforeEveryRename, TheRestartFindsOneWholeStateAndNoLeftover)
     killAtEveryPoint (GetParam().first, GetParam().second);
 }
 
-// The second value is the least number of renames the operation makes on this data: the moves
-// aside and in, or the one rename of the finished archive.
+// The second value is the least number of renames and deletions the operation makes on this
+// data: the moves aside and in, the removal of the journal and of what was set aside, or the one
+// rename of the finished archive. An export to a drive without a unit moves the new one in and
+// removes its journal.
 INSTANTIATE_TEST_SUITE_P (WholeSetOperations, KillBeforeEveryRename,
                           ::testing::Values (std::pair{Operation::restore, 4},
                                              std::pair{Operation::importFromUnit, 2},
-                                             std::pair{Operation::exportToUnit, 10},
+                                             std::pair{Operation::exportToUnit, 4},
+                                             std::pair{Operation::exportToEmpty, 2},
                                              std::pair{Operation::backup, 1}),
-                          [] (const auto& info) { return crash::nameOf (info.param.first).toStdString(); });
+                          [] (const auto& info)
+                          {
+                              auto name = crash::nameOf (info.param.first).toStdString();
+                              std::replace (name.begin(), name.end(), '-', '_');
+                              return name;
+                          });
 
 TEST (CrashSafety, KilledBetweenEditsAndAutosavesEveryNamedWavIsThereAndNoSlotPlaysAnother)
 {

@@ -35,10 +35,10 @@ struct ScopedMoveHook
     {
         interruptAt = at;
         movesMade = 0;
-        FileSwap::setMoveHook (&interruptAtChosenMove);
+        FileSwap::setStepHook (&interruptAtChosenMove);
     }
 
-    ~ScopedMoveHook() { FileSwap::setMoveHook (nullptr); }
+    ~ScopedMoveHook() { FileSwap::setStepHook (nullptr); }
 };
 
 void writeText (const juce::File& file, const juce::String& text)

@@ -2,13 +2,16 @@
 #include "vantor/dataset/UnitFolder.h"
 #include "vantor/dataset/UnitImport.h"
 
+#include "support/SmallDrive.h"
 #include "support/WholeSetFixtures.h"
 #include "vantor/dataset/Leftovers.h"
 #include "vantor/dataset/WyxModelImpl.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -170,9 +173,8 @@ TEST (UnitExport, AMissingSampleOrAFailedSwapLeavesTheUnitUntouched)
 
     writeModelFolder (f.data, modelSlots, 6);
 
-    // Set aside: notes.txt, 01/old.wav, 16/stray.wav and the old settings; then three WAVs and the
-    // new settings go in.
-    for (int failingMove = 1; failingMove <= 8; ++failingMove)
+    // The old unit folder is set aside, then the new one goes in.
+    for (int failingMove = 1; failingMove <= 2; ++failingMove)
     {
         SCOPED_TRACE (failingMove);
         int moves = 0;
@@ -521,5 +523,88 @@ TEST (UnitFolderLeftovers, TemporaryFoldersOfOursGoBeforeTheNextExportAndNothing
     EXPECT_EQ (left, juce::StringArray ({".glorvak-tmpx", "GLORVAK", "glorvak-tmp", "tmp", "user.txt"}));
     EXPECT_FALSE (f.unit.getChildFile (".GLORVAKSETTINGS_temp1a2b3c.json").exists());
     EXPECT_TRUE (f.unit.getChildFile (".GLORVAKSETTINGS_tempX.json").exists());
+}
+} // namespace
+
+namespace
+{
+using namespace vantor::dataset;
+using namespace glorvak::test;
+
+// A drive without room for the new unit beside the old one keeps the old unit, whole, and says
+// so; a drive mounted read-only is refused before anything on it changes.
+TEST (UnitExport, AFullOrReadOnlyDriveKeepsTheOldUnitWhole)
+{
+    enum class Drive
+    {
+        full,
+        readOnly
+    };
+
+    for (const auto drive : {Drive::full, Drive::readOnly})
+    {
+        SCOPED_TRACE (drive == Drive::full ? "full" : "read-only");
+        Fixture f;
+        SmallDrive small (f.scratch.child ("drive"), drive == Drive::full ? 1200 * 1024 : 16 * 1024 * 1024);
+
+        if (!small.isMounted())
+            GTEST_SKIP() << "this process may not mount a small file system";
+
+        fillOldUnit (small.get());
+        const auto before = snapshotOf (small.get());
+
+        if (drive == Drive::readOnly)
+            ASSERT_TRUE (small.makeReadOnly());
+
+        EXPECT_EQ (exportFrom (f.data, small.get()), "copy");
+        EXPECT_EQ (snapshotOf (small.get()), before);
+    }
+}
+} // namespace
+
+namespace
+{
+// The bar moves with the bytes written, so the long trimmed SLOT takes most of it, and it reaches
+// its end only once the new unit is in place; until then the drive holds the old unit.
+TEST (UnitExport, TheBarFollowsTheBytesWrittenAndEndsWithTheNewUnitInPlace)
+{
+    struct Bar : JobProgress
+    {
+        explicit Bar (const juce::File& settingsToWatch)
+            : settings (settingsToWatch)
+        {
+        }
+
+        bool threadShouldExit() const override { return false; }
+
+        void setProgress (double value) override
+        {
+            const auto isNew = settings.loadFileAsString().contains ("Kick(2).wav");
+            reports.push_back ({value, isNew});
+        }
+
+        juce::File settings;
+        std::vector<std::pair<double, bool>> reports; // the value, and whether the new unit was in
+    };
+
+    Fixture f;
+    Bar bar (f.unit.getChildFile ("GLORVAKSETTINGS.json"));
+    ASSERT_EQ (exportFrom (f.data, f.volume, &bar), "");
+    ASSERT_FALSE (bar.reports.empty());
+
+    double largestStep = 0.0;
+
+    for (size_t i = 0; i < bar.reports.size(); ++i)
+    {
+        const auto [value, isNew] = bar.reports[i];
+        const auto previous = i == 0 ? 0.0 : bar.reports[i - 1].first;
+        SCOPED_TRACE ("report " + juce::String ((int)i) + ": " + juce::String (value));
+        EXPECT_GE (value, previous);
+        EXPECT_EQ (isNew, value >= 1.0);
+        largestStep = std::max (largestStep, value - previous);
+    }
+
+    EXPECT_EQ (bar.reports.back().first, 1.0);
+    EXPECT_GT (largestStep, 0.5) << "the copy of 96000 of the 101000 frames written is most of the work";
 }
 } // namespace

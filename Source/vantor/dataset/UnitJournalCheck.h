@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/volumes/RemovableVolumeList.h"
+
+#include <functional>
+
+namespace vantor::dataset
+{
+/** Repairs the unit's folder on each removable volume as soon as the program sees the volume: for
+    every listed volume when the program starts, then for each one that appears in the list (a
+    drive plugged in and mounted). The repair is the journal check an export makes first: an
+    interrupted export is finished when its new unit is complete and undone otherwise, and the
+    program's own leftovers are removed; nothing else is touched, and no link is followed off the
+    drive. So a drive pulled out during an export holds a whole unit again the moment it is back,
+    before anybody walks it over to the unit.
+
+    Threads: constructed, destroyed and told of changes on the message thread. The repairs run one
+    after another on a worker of its own, never on the message thread, and show nothing; each holds
+    the lock of the unit folders, so it waits for an export or import under way. The destructor
+    drops the repairs not yet started and waits for the one under way (a few renames and
+    deletions). */
+class UnitJournalCheck : private juce::ChangeListener
+{
+public:
+    using Repair = std::function<void (const juce::File& volumeRoot)>;
+
+    /** The list must outlive this object. Without a repair of the caller's own, the check above. */
+    explicit UnitJournalCheck (common::RemovableVolumeList& volumes, Repair repair = {});
+    ~UnitJournalCheck() override;
+
+    /** The check above, on the calling thread. */
+    static void repairVolume (const juce::File& volumeRoot);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void repairNewVolumes();
+
+    common::RemovableVolumeList& volumes;
+    const Repair repair;
+    juce::Array<juce::File> knownRoots; // the volumes already handed to the worker; message thread
+    juce::ThreadPool worker{1};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitJournalCheck)
+};
+} // namespace vantor::dataset
