@@ -5,6 +5,7 @@
 
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
+#include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/NameCell.h"
 #include "vantor/browse/TimeBar.h"
 #include "vantor/browse/TimeCell.h"
@@ -535,6 +536,141 @@ TEST (BankBrowseWindow, ExactlySixteenSecondsOfFramesIsWhiteAndOneFrameMoreRedIn
             << "SLOT table total";
         total.setTotalSeconds (0.0); // the next BANK's total is waited for
     }
+}
+
+// The sub-item of parent with the unique name, optionally only a file-tree item (not a
+// placeholder); null when there is none.
+juce::TreeViewItem* subItemNamed (juce::TreeViewItem& parent, const juce::String& uniqueName,
+                                  bool fileTreeItemOnly = false)
+{
+    for (int i = 0; i < parent.getNumSubItems(); ++i)
+    {
+        auto* item = parent.getSubItem (i);
+        if (item->getUniqueName() == uniqueName &&
+            (!fileTreeItemOnly || dynamic_cast<vantor::browse::FileListTreeItem*> (item) != nullptr))
+            return item;
+    }
+    return nullptr;
+}
+
+juce::String namesUnder (juce::TreeViewItem& item)
+{
+    juce::StringArray names;
+    for (int i = 0; i < item.getNumSubItems(); ++i)
+        names.add (juce::File (item.getSubItem (i)->getUniqueName()).getFileName());
+    return names.joinIntoString ("|");
+}
+
+// The item's own row in the tree view, found where the tree view finds the item: a source's
+// root item is also the root of its hidden file tree, whose layout may have set its y.
+juce::Rectangle<int> rowOf (juce::TreeView& tree, juce::TreeViewItem& item)
+{
+    for (int y = 0; y < tree.getHeight(); ++y)
+        if (tree.getItemAt (y) == &item)
+            return {item.getItemPosition (true).getX(), y, tree.getWidth(), item.getItemHeight()};
+    return {};
+}
+
+// Rows are laid out some time after items come or go: waits until the item has its row.
+bool waitForRow (juce::TreeView& tree, juce::TreeViewItem& item)
+{
+    return pumpMessagesUntil ([&] { return !rowOf (tree, item).isEmpty(); }, 60000);
+}
+
+// A click on the item's open / close button, as a hand opens or closes a folder.
+bool clickOpenButton (juce::TreeView& tree, juce::TreeViewItem& item)
+{
+    if (!waitForRow (tree, item))
+        return false;
+
+    const bool wasOpen = item.isOpen();
+    const auto row = rowOf (tree, item);
+    const juce::Point<int> button (row.getX() - tree.getIndentSize() / 2, row.getCentreY());
+    return BankBrowseHarness::click (BankBrowseHarness::onScreen (tree, button)) &&
+           pumpMessagesUntil ([&] { return item.isOpen() != wasOpen; }, 60000);
+}
+
+TEST (BankBrowseWindow, TheUserTreeShowsWhatWasMadeWhileItsFolderWasClosedAndFoldersThatAppear)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto music =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("Music");
+    music.deleteRecursively();
+    BankBrowseHarness h ({});
+    const auto stick = h.scratch.child ("Stick");
+    h.scratch.child ("Stick/Drums").createDirectory();
+    h.scratch.child ("Stick/Drums/kick.wav").replaceWithText ("x");
+    h.volumes.set ({stick});
+    h.volumes.change();
+
+    auto& samples = h.browseView->getSamplePage();
+    auto& user = samples.getUserPage();
+    auto& tree = user.getTreeView();
+    auto& top = *tree.getRootItem();
+    juce::TreeViewItem* stickItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (stickItem = subItemNamed (top, stick.getFullPathName(), true)) != nullptr; }, 60000));
+    EXPECT_NE (subItemNamed (top, "Placeholder_Music"), nullptr) << "no Music folder yet";
+
+    ASSERT_TRUE (clickOpenButton (tree, *stickItem));
+    juce::TreeViewItem* drums = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] {
+            return (drums = subItemNamed (*stickItem, stick.getChildFile ("Drums").getFullPathName())) !=
+                   nullptr;
+        },
+        60000));
+    ASSERT_TRUE (clickOpenButton (tree, *drums));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*drums) == "kick.wav"; }, 60000));
+
+    // Made while the program runs: seen once their folder is closed and opened again.
+    h.scratch.child ("Stick/Drums/snare.wav").replaceWithText ("x");
+    h.scratch.child ("Stick/Drums/Fills").createDirectory();
+    h.scratch.child ("Stick/loop.wav").replaceWithText ("x");
+    ASSERT_TRUE (clickOpenButton (tree, *drums));
+    ASSERT_TRUE (clickOpenButton (tree, *drums));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return namesUnder (*drums) == "Fills|kick.wav|snare.wav"; }, 60000));
+    ASSERT_TRUE (clickOpenButton (tree, *stickItem));
+    ASSERT_TRUE (clickOpenButton (tree, *stickItem));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*stickItem) == "Drums|loop.wav"; }, 60000));
+    EXPECT_EQ (subItemNamed (*stickItem, drums->getUniqueName()), drums) << "the folder that stayed";
+    BankBrowseHarness::screenshot ("17-user-tree-read-again");
+
+    // A pinned folder that is missing, then made: a click on its row finds it.
+    const auto later = h.scratch.child ("Later");
+    user.pin (later.getFullPathName());
+    auto& pinnedItem = user.getPinnedFoldersItem();
+    juce::TreeViewItem* laterItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (laterItem = subItemNamed (pinnedItem, later.getFullPathName(), true)) != nullptr; },
+        60000));
+    EXPECT_FALSE (laterItem->mightContainSubItems());
+    later.createDirectory();
+    later.getChildFile ("pad.wav").replaceWithText ("x");
+    ASSERT_TRUE (waitForRow (tree, *laterItem));
+    BankBrowseHarness::click (BankBrowseHarness::onScreen (tree, rowOf (tree, *laterItem).getCentre()));
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return laterItem->isSelected() && laterItem->mightContainSubItems(); }, 60000));
+    ASSERT_TRUE (clickOpenButton (tree, *laterItem));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*laterItem) == "pad.wav"; }, 60000));
+
+    // A Music folder made after the start: found when the page is shown again.
+    music.createDirectory();
+    music.getChildFile ("song.wav").replaceWithText ("x");
+    auto& toggle = samples.getUserFactoryButton();
+    BankBrowseHarness::click (BankBrowseHarness::onScreen (toggle, {100, 12}));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return samples.getFactoryPage().isVisible(); }, 60000));
+    BankBrowseHarness::click (BankBrowseHarness::onScreen (toggle, {100, 12}));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return user.isVisible(); }, 60000));
+    juce::TreeViewItem* musicItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (musicItem = subItemNamed (top, music.getFullPathName(), true)) != nullptr; }, 60000));
+    EXPECT_EQ (subItemNamed (top, "Placeholder_Music"), nullptr);
+    ASSERT_TRUE (clickOpenButton (tree, *musicItem));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*musicItem) == "song.wav"; }, 60000));
+    BankBrowseHarness::screenshot ("18-user-tree-found-folders");
+    music.deleteRecursively();
 }
 } // namespace
 
