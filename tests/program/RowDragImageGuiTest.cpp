@@ -44,7 +44,8 @@ bool showsTheRow (const juce::Image& dragImage, const juce::Image& row)
 
 bool isNear (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
            std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
@@ -73,9 +74,9 @@ juce::String describe (const juce::Image& dragImage, const juce::Image& row)
     const auto image = brightnessOf (dragImage);
     const auto shown = brightnessOf (row);
     return "drag image " + juce::String (dragImage.getWidth()) + "x" + juce::String (dragImage.getHeight()) +
-           ", brightness " + juce::String (image.sum, 1) + " (brightest " + juce::String (image.brightest, 2) +
-           "); the row " + juce::String (row.getWidth()) + "x" + juce::String (row.getHeight()) +
-           ", brightness " + juce::String (shown.sum, 1);
+           ", brightness " + juce::String (image.sum, 1) + " (brightest " +
+           juce::String (image.brightest, 2) + "); the row " + juce::String (row.getWidth()) + "x" +
+           juce::String (row.getHeight()) + ", brightness " + juce::String (shown.sum, 1);
 }
 
 struct DraggedTable
@@ -131,8 +132,8 @@ TEST_F (ProgramTest, DraggedRowShowsItselfUnderThePointer)
         ASSERT_TRUE (run.moveMouseInSteps (from, to));
 
         // The drag image is a window of its own that follows the pointer.
-        const auto dragImage = run.waitForWindow ([&] (const ProgramWindow& w)
-                                                  { return w.id != window.id && w.bounds.contains (pointer); });
+        const auto dragImage = run.waitForWindow (
+            [&] (const ProgramWindow& w) { return w.id != window.id && w.bounds.contains (pointer); });
         ASSERT_TRUE (dragImage.isValid()) << "a drag image under the pointer";
 
         // Compared once it has painted; a dark rectangle never comes to show the row. The row
