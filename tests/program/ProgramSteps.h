@@ -80,6 +80,10 @@ public:
     juce::Point<int> slotRowCentre (int row) { return rowCentre (view().getSlotView().getTable(), row); }
     juce::Point<int> bankRowCentre (int row) { return rowCentre (view().getBankView().getTable(), row); }
 
+    /** A row of a table as the main window shows it, across the table's whole width. */
+    juce::Rectangle<int> slotRowBounds (int row) { return rowBounds (view().getSlotView().getTable(), row); }
+    juce::Rectangle<int> bankRowBounds (int row) { return rowBounds (view().getBankView().getTable(), row); }
+
     juce::Rectangle<int> waveform() { return boundsOf (view().getSlotDetailView().getThumbnail()); }
 
     juce::Point<int> exportButtonCentre()
@@ -158,8 +162,12 @@ private:
     /** Over the name of a row of a table. */
     juce::Point<int> rowCentre (juce::ListBox& table, int row) const
     {
-        return boundsOf (table).getTopLeft() +
-               juce::Point<int> (120, row * table.getRowHeight() + table.getRowHeight() / 2);
+        return {rowBounds (table, row).getX() + 120, rowBounds (table, row).getCentreY()};
+    }
+
+    juce::Rectangle<int> rowBounds (juce::ListBox& table, int row) const
+    {
+        return boundsOf (table).withTrimmedTop (row * table.getRowHeight()).withHeight (table.getRowHeight());
     }
 
     template <typename Visit>

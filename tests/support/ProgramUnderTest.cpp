@@ -774,6 +774,23 @@ bool ProgramRun::click (juce::Point<int> inMainWindow, int button)
 
 bool ProgramRun::drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
 {
+    if (!pressMouse (fromInMainWindow))
+        return false;
+
+    // Released even when a move failed, so that no button stays held for the next step.
+    const auto moved = moveMouseInSteps (fromInMainWindow, toInMainWindow);
+    return releaseMouse() && moved;
+}
+
+bool ProgramRun::pressMouse (juce::Point<int> inMainWindow)
+{
+    const auto window = mainWindow();
+    return window.isValid() && moveMouse (window.bounds.getPosition() + inMainWindow) &&
+           xdotoolSucceeds ({"mousedown", "1"});
+}
+
+bool ProgramRun::moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
+{
     const auto window = mainWindow();
 
     if (!window.isValid())
@@ -782,17 +799,19 @@ bool ProgramRun::drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInM
     const auto from = window.bounds.getPosition() + fromInMainWindow;
     const auto to = window.bounds.getPosition() + toInMainWindow;
 
-    if (!moveMouse (from) || !xdotoolSucceeds ({"mousedown", "1"}))
-        return false;
-
     // In steps, so that the program sees a drag and not a jump.
-    bool moved = true;
     constexpr int steps = 10;
 
-    for (int step = 1; step <= steps && moved; ++step)
-        moved = moveMouse (from + (to - from) * step / steps);
+    for (int step = 1; step <= steps; ++step)
+        if (!moveMouse (from + (to - from) * step / steps))
+            return false;
 
-    return xdotoolSucceeds ({"mouseup", "1"}) && moved;
+    return true;
+}
+
+bool ProgramRun::releaseMouse()
+{
+    return xdotoolSucceeds ({"mouseup", "1"});
 }
 
 bool ProgramRun::key (const juce::String& keys)

@@ -176,6 +176,10 @@ public:
     bool clickOnScreen (juce::Point<int> onScreen, int button = 1);
     bool moveMouse (juce::Point<int> onScreen);
     bool drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
+    /** The pieces of drag(), for a test that looks at the screen while the button is held. */
+    bool pressMouse (juce::Point<int> inMainWindow);
+    bool moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
+    bool releaseMouse();
     bool key (const juce::String& keys);
     bool typeText (const juce::String& text);
 

@@ -1,6 +1,7 @@
 #include "vantor/browse/RowDragTableListBox.h"
 
 #include "vantor/browse/TableRows.h"
+#include "vantor/ui/RowDragImage.h"
 
 namespace vantor::browse
 {
@@ -49,6 +50,12 @@ void RowDragTableListBox::focusLost (juce::Component::FocusChangeType cause)
 bool RowDragTableListBox::isOwn (const SourceDetails& details) const
 {
     return details.sourceComponent.get() == this;
+}
+
+juce::ScaledImage RowDragTableListBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y)
+{
+    return vantor::ui::RowDragImage::onTableBackground (juce::TableListBox::createSnapshotOfRows (rows, x, y),
+                                                        *this);
 }
 
 bool RowDragTableListBox::isInterestedInDragSource (const SourceDetails& details)

@@ -1,6 +1,7 @@
 #include "vantor/slot/DraggableTableListBox.h"
 
 #include "vantor/slot/SlotDrop.h"
+#include "vantor/ui/RowDragImage.h"
 
 #include <cstdlib>
 
@@ -83,6 +84,13 @@ void DraggableTableListBox::focusLost (FocusChangeType cause)
 }
 
 //==============================================================================
+juce::ScaledImage DraggableTableListBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x,
+                                                               int& y)
+{
+    return vantor::ui::RowDragImage::onTableBackground (juce::TableListBox::createSnapshotOfRows (rows, x, y),
+                                                        *this);
+}
+
 bool DraggableTableListBox::isInterestedInDragSource (const SourceDetails& details)
 {
     return details.sourceComponent.get() == this || SlotDrop::isSampleTreeDrag (details);
