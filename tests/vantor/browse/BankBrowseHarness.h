@@ -219,9 +219,26 @@ public:
         // Past JUCE's drag threshold first, then on once the drag has really started.
         const auto started = moveInSteps (from + (to - from) / 12, 2) &&
                              pumpMessagesUntil ([&source] { return source.isDragAndDropActive(); }, 60000);
-        const auto arrived =
-            started && moveInSteps (to) && (!whileOver || pumpMessagesUntil (whileOver, 60000));
+        const auto arrived = started && moveInSteps (to) && (!whileOver || hoverUntil (to, whileOver));
         return release() && started && arrived;
+    }
+
+    /** Holds the dragged pointer at the point until the target shows that it is hovered. JUCE
+        looks for the target under a drag only when the pointer moves, and on a busy machine the
+        move that reached the point can be handled before the target was ready to show it: so
+        the pointer trembles by a pixel now and then until it does. */
+    static bool hoverUntil (juce::Point<int> at, const std::function<bool()>& isHovered)
+    {
+        for (int attempt = 0; attempt < 12; ++attempt)
+        {
+            if (pumpMessagesUntil (isHovered, 10000))
+                return true;
+
+            if (!moveTo (at.translated (1, 0)) || !moveTo (at))
+                return false;
+        }
+
+        return false;
     }
 
     /** Keys go to the X window that has the input focus: waits until the component has JUCE's
