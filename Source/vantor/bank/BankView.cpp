@@ -1,13 +1,13 @@
 #include "vantor/bank/BankView.h"
 
 #include "vantor/bank/viewmodel/BankViewModel.h"
-#include "vantor/browse/NameCell.h"
-#include "vantor/browse/TableRows.h"
-#include "vantor/browse/TimeCell.h"
 #include "vantor/dataset/BankNames.h"
 #include "vantor/slot/PadLook.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/TableRows.h"
+#include "vantor/ui/TimeCell.h"
 
 namespace vantor::bank
 {

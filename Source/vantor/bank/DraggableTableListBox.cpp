@@ -1,6 +1,6 @@
 #include "vantor/bank/DraggableTableListBox.h"
 
-#include "vantor/browse/RowDropGeometry.h"
+#include "vantor/ui/RowDropGeometry.h"
 
 namespace vantor::bank
 {

@@ -1,10 +1,10 @@
 #include "vantor/browse/BankCollectionPage.h"
 
-#include "vantor/browse/NameCell.h"
-#include "vantor/browse/TableRows.h"
 #include "vantor/dataset/BankNames.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/TableRows.h"
 
 namespace vantor::browse
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "vantor/browse/DraggableTableListBox.h"
-#include "vantor/browse/TimeCell.h"
 #include "vantor/browse/viewmodel/BrowseObserver.h"
 #include "vantor/browse/viewmodel/IBrowseCommandDispatcher.h"
+#include "vantor/ui/TimeCell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,10 +4,10 @@
 #include "common/SettingsKey.h"
 #include "common/volumes/RemovableVolumeList.h"
 #include "vantor/browse/BankCollectionPage.h"
-#include "vantor/browse/RowDragDescription.h"
 #include "vantor/browse/SamplePage.h"
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/RowDragDescription.h"
 
 namespace vantor::browse
 {

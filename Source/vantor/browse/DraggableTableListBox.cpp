@@ -1,6 +1,6 @@
 #include "vantor/browse/DraggableTableListBox.h"
 
-#include "vantor/browse/RowDropGeometry.h"
+#include "vantor/ui/RowDropGeometry.h"
 
 namespace vantor::browse
 {

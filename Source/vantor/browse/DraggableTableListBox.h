@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/browse/RowDragTableListBox.h"
+#include "vantor/ui/RowDragTableListBox.h"
 
 namespace vantor::browse
 {

@@ -1,9 +1,9 @@
 #include "vantor/bank/BankView.h"
 
 #include "common/AppSettingsSingleton.h"
-#include "vantor/browse/NameCell.h"
-#include "vantor/browse/TimeBar.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/TimeBar.h"
 
 #include "support/MessagePump.h"
 #include "vantor/bank/MockBankDispatcher.h"

@@ -6,12 +6,12 @@
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
 #include "vantor/browse/FileListTreeItem.h"
-#include "vantor/browse/NameCell.h"
-#include "vantor/browse/TimeBar.h"
-#include "vantor/browse/TimeCell.h"
 #include "vantor/browse/UserSamplePage.h"
 #include "vantor/dataset/WyxBankCollection.h"
 #include "vantor/slot/SlotView.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/TimeBar.h"
+#include "vantor/ui/TimeCell.h"
 
 #include <gtest/gtest.h>
 

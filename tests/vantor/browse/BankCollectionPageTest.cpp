@@ -1,10 +1,10 @@
 #include "vantor/browse/BankCollectionPage.h"
 
 #include "common/AppSettingsSingleton.h"
-#include "vantor/browse/NameCell.h"
-#include "vantor/browse/RowDragDescription.h"
-#include "vantor/browse/RowDropGeometry.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/RowDragDescription.h"
+#include "vantor/ui/RowDropGeometry.h"
 
 #include "vantor/browse/MockBrowseDispatcher.h"
 

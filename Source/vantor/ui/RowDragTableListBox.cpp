@@ -1,7 +1,7 @@
-#include "vantor/browse/RowDragTableListBox.h"
+#include "vantor/ui/RowDragTableListBox.h"
 
-#include "vantor/browse/TableRows.h"
 #include "vantor/ui/RowDragImage.h"
+#include "vantor/ui/TableRows.h"
 
 namespace vantor::browse
 {

@@ -1,6 +1,6 @@
-#include "vantor/browse/TimeCell.h"
+#include "vantor/ui/TimeCell.h"
 
-#include "vantor/browse/TimeBar.h"
+#include "vantor/ui/TimeBar.h"
 
 namespace vantor::browse
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/browse/RowDragDescription.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

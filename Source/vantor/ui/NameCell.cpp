@@ -1,4 +1,4 @@
-#include "vantor/browse/NameCell.h"
+#include "vantor/ui/NameCell.h"
 
 #include "vantor/ui/TableEditFocus.h"
 

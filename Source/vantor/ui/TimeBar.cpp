@@ -1,4 +1,4 @@
-#include "vantor/browse/TimeBar.h"
+#include "vantor/ui/TimeBar.h"
 
 namespace vantor::browse
 {

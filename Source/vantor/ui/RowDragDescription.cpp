@@ -1,4 +1,4 @@
-#include "vantor/browse/RowDragDescription.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <cstdlib>
 
