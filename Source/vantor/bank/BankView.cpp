@@ -11,9 +11,9 @@
 
 namespace vantor::bank
 {
-using browse::NameCell;
 using dataset::BankNames;
 using ui::IconSvgs;
+using ui::NameCell;
 
 namespace
 {
@@ -89,11 +89,11 @@ private:
     juce::Font font;
 };
 
-class BankView::TimeColumnCustomComponent : public browse::TimeCell
+class BankView::TimeColumnCustomComponent : public ui::TimeCell
 {
 public:
     TimeColumnCustomComponent (BankView& view, juce::Component* tableToUse)
-        : browse::TimeCell (
+        : ui::TimeCell (
               tableToUse, [&view] (int row) { return view.getBankSeconds (row); }, false)
     {
     }
@@ -151,8 +151,8 @@ public:
         auto& laf = view.getLookAndFeel();
         const auto selected = laf.findColour (juce::TreeView::selectedItemBackgroundColourId);
 
-        browse::TableRows::fillRowBackground (g, *view.table, row, isSelected, selected,
-                                              laf.findColour (juce::TreeView::oddItemsColourId));
+        ui::TableRows::fillRowBackground (g, *view.table, row, isSelected, selected,
+                                          laf.findColour (juce::TreeView::oddItemsColourId));
 
         if (row == view.table->getDropRow())
         {
@@ -170,7 +170,7 @@ public:
         {
             case favoriteColumn:
             {
-                auto* cell = browse::TableRows::reuseCell<FavoriteColumnCustomComponent> (
+                auto* cell = ui::TableRows::reuseCell<FavoriteColumnCustomComponent> (
                     existing, [this] { return new FavoriteColumnCustomComponent (view); });
                 cell->row = row;
                 cell->setToggleState (view.isFavorite (row), juce::dontSendNotification);
@@ -179,7 +179,7 @@ public:
             }
             case numberColumn:
             {
-                auto* cell = browse::TableRows::reuseCell<NumberColumnCustomComponent> (
+                auto* cell = ui::TableRows::reuseCell<NumberColumnCustomComponent> (
                     existing, [this] { return new NumberColumnCustomComponent (view, view.table.get()); });
                 cell->setRow (row);
                 cell->repaint();
@@ -196,7 +196,7 @@ public:
             }
             case timeColumn:
             {
-                auto* cell = browse::TableRows::reuseCell<TimeColumnCustomComponent> (
+                auto* cell = ui::TableRows::reuseCell<TimeColumnCustomComponent> (
                     existing, [this] { return new TimeColumnCustomComponent (view, view.table.get()); });
                 cell->setRow (row);
                 return cell;
@@ -224,7 +224,7 @@ public:
 
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override
     {
-        return browse::TableRows::dragDescription (*view.table, "Bank_", nameColumn, selectedRows);
+        return ui::TableRows::dragDescription (*view.table, "Bank_", nameColumn, selectedRows);
     }
 
 private:
@@ -437,7 +437,7 @@ void BankView::placeBank (int row, const juce::String& name, std::function<void 
     }
 
     ui::DialogHelper::confirmOverwriteBank (
-        browse::TableRows::whileAlive<BankView> (*this, [place, newName] (BankView&) { place (newName); }));
+        ui::TableRows::whileAlive<BankView> (*this, [place, newName] (BankView&) { place (newName); }));
 }
 
 void BankView::pasteBankAt (int row, const juce::String& name)
@@ -473,14 +473,14 @@ void BankView::deleteRow (int row)
     if (row < 0 || isBankEmpty (row))
         return;
 
-    ui::DialogHelper::confirmDeleteBank (getBankName (row),
-                                         browse::TableRows::whileAlive<BankView> (
-                                             *this, [row] (BankView& v) { v.dispatcher->deleteBank (row); }));
+    ui::DialogHelper::confirmDeleteBank (
+        getBankName (row),
+        ui::TableRows::whileAlive<BankView> (*this, [row] (BankView& v) { v.dispatcher->deleteBank (row); }));
 }
 
 void BankView::editRowName (int row)
 {
-    browse::TableRows::showNameEditor (*table, nameColumn, row);
+    ui::TableRows::showNameEditor (*table, nameColumn, row);
 }
 
 void BankView::nameEdited (NameCell& cell, const juce::String& text)
@@ -539,7 +539,7 @@ juce::PopupMenu BankView::makeRowMenu (int row)
     if (row < 0)
         return menu;
 
-    using browse::TableRows;
+    using ui::TableRows;
     const bool canPaste = clipboard.kind == service::ClipboardInfo::bank;
     const auto clipName = clipboard.name;
 
@@ -558,7 +558,7 @@ juce::PopupMenu BankView::makeRowMenu (int row)
 
 void BankView::showRowMenu (int row)
 {
-    browse::TableRows::showMenu (makeRowMenu (row));
+    ui::TableRows::showMenu (makeRowMenu (row));
 }
 
 //==============================================================================

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 class NameCell;
 }
@@ -70,7 +70,7 @@ public:
     void handleKey (int row, const juce::KeyPress& key);
     void deleteRow (int row);
     void editRowName (int row);
-    void nameEdited (browse::NameCell& cell, const juce::String& text);
+    void nameEdited (ui::NameCell& cell, const juce::String& text);
 
     bool isFavorite (int row) const;
     const service::ClipboardInfo& getClipboard() const noexcept { return clipboard; }

@@ -5,7 +5,7 @@
 namespace vantor::bank
 {
 DraggableTableListBox::DraggableTableListBox()
-    : browse::RowDragTableListBox ("Bank_", "BankCollection_")
+    : ui::RowDragTableListBox ("Bank_", "BankCollection_")
 {
 }
 
@@ -13,7 +13,7 @@ bool DraggableTableListBox::follow (const SourceDetails& details, bool)
 {
     // Own rows and stored BANKs alike: the row under the pointer gets the drop outline, and a
     // drag held near an edge scrolls.
-    const auto geometry = browse::RowDropGeometry::of (*this, details.localPosition);
+    const auto geometry = ui::RowDropGeometry::of (*this, details.localPosition);
     isHovering |= geometry.isInInnerBand();
     dropRow = geometry.rowUnderPointer();
     insertionRow = geometry.nearestBoundary();
@@ -25,7 +25,7 @@ int DraggableTableListBox::menuRowFor (const juce::MouseEvent&)
     return getSelectedRow (0); // the press has selected the row already
 }
 
-void DraggableTableListBox::foreignRowDropped (const browse::RowDragDescription& dropped)
+void DraggableTableListBox::foreignRowDropped (const ui::RowDragDescription& dropped)
 {
     if (onBankDropped)
         onBankDropped (dropped.row, dropped.name, dropRow);
@@ -34,7 +34,7 @@ void DraggableTableListBox::foreignRowDropped (const browse::RowDragDescription&
 void DraggableTableListBox::backToIdle()
 {
     dropRow = -1;
-    browse::RowDragTableListBox::backToIdle();
+    ui::RowDragTableListBox::backToIdle();
 }
 
 void DraggableTableListBox::handleAsyncUpdate()

@@ -8,7 +8,7 @@ namespace vantor::bank
     shows a drop outline) and of stored BANKs from the bank collection, and scrolls a row at a
     time while a drag is held near its top or bottom edge. No file drops.
     Threads: message thread. */
-class DraggableTableListBox : public browse::RowDragTableListBox
+class DraggableTableListBox : public ui::RowDragTableListBox
 {
 public:
     DraggableTableListBox();
@@ -22,7 +22,7 @@ private:
     bool follow (const SourceDetails& details, bool entering) override;
     int menuRowFor (const juce::MouseEvent& e) override;
     int ownDropTarget() const override { return dropRow; }
-    void foreignRowDropped (const browse::RowDragDescription& dropped) override;
+    void foreignRowDropped (const ui::RowDragDescription& dropped) override;
     void backToIdle() override;
     void handleAsyncUpdate() override;
 

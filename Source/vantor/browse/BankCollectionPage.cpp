@@ -29,7 +29,7 @@ public:
                              ? laf.findColour (juce::TreeView::oddItemsColourId)
                              : juce::Colour (0xff000000);
 
-        TableRows::fillRowBackground (g, *page.table, row, isSelected, selected, odd);
+        ui::TableRows::fillRowBackground (g, *page.table, row, isSelected, selected, odd);
 
         const auto insertionRow = page.table->getInsertionRow();
         g.setColour (selected);
@@ -47,7 +47,7 @@ public:
     {
         if (columnId == timeColumn)
         {
-            auto* cell = TableRows::reuseCell<TimeColumnCustomComponent> (
+            auto* cell = ui::TableRows::reuseCell<TimeColumnCustomComponent> (
                 existing, [this] { return new TimeColumnCustomComponent (page, page.table.get()); });
             cell->setRow (row);
             return cell;
@@ -55,9 +55,9 @@ public:
 
         if (columnId == nameColumn)
         {
-            auto* cell =
-                NameCell::reuse (existing, *page.table,
-                                 [p = &page] (NameCell& n, const juce::String& t) { p->nameEdited (n, t); });
+            auto* cell = ui::NameCell::reuse (existing, *page.table,
+                                              [p = &page] (ui::NameCell& n, const juce::String& t)
+                                              { p->nameEdited (n, t); });
             cell->showRow (row, page.getItemName (row), isRowSelected);
             return cell;
         }
@@ -79,7 +79,7 @@ public:
 
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override
     {
-        return TableRows::dragDescription (*page.table, "BankCollection_", nameColumn, selectedRows);
+        return ui::TableRows::dragDescription (*page.table, "BankCollection_", nameColumn, selectedRows);
     }
 
 private:
@@ -89,7 +89,7 @@ private:
 //==============================================================================
 BankCollectionPage::TimeColumnCustomComponent::TimeColumnCustomComponent (BankCollectionPage& page,
                                                                           juce::Component* tableToUse)
-    : TimeCell (
+    : ui::TimeCell (
           tableToUse, [&page] (int row) { return page.getItemSeconds (row); }, true)
 {
 }
@@ -237,7 +237,7 @@ void BankCollectionPage::renameRow (int row, const juce::String& name)
     dispatcher->renameBank (row, name);
 }
 
-void BankCollectionPage::nameEdited (NameCell& cell, const juce::String& text)
+void BankCollectionPage::nameEdited (ui::NameCell& cell, const juce::String& text)
 {
     const auto row = cell.getRow();
 
@@ -284,8 +284,8 @@ void BankCollectionPage::saveDroppedBank (int bankIndex, const juce::String& nam
     }
 
     ui::DialogHelper::resolveSameNameBank (
-        TableRows::whileAlive<BankCollectionPage> (*this, [bankIndex, found] (BankCollectionPage& p)
-                                                   { p.dispatcher->overwriteBank (bankIndex, found); }),
+        ui::TableRows::whileAlive<BankCollectionPage> (*this, [bankIndex, found] (BankCollectionPage& p)
+                                                       { p.dispatcher->overwriteBank (bankIndex, found); }),
         makeUniqueName (name), onNewName);
 }
 
@@ -295,13 +295,13 @@ void BankCollectionPage::deleteRow (int row)
         return;
 
     ui::DialogHelper::confirmDeleteCollectionBank (
-        getItemName (row), TableRows::whileAlive<BankCollectionPage> (*this, [row] (BankCollectionPage& p)
-                                                                      { p.dispatcher->deleteBank (row); }));
+        getItemName (row), ui::TableRows::whileAlive<BankCollectionPage> (
+                               *this, [row] (BankCollectionPage& p) { p.dispatcher->deleteBank (row); }));
 }
 
 void BankCollectionPage::editRowName (int row)
 {
-    TableRows::showNameEditor (*table, nameColumn, row);
+    ui::TableRows::showNameEditor (*table, nameColumn, row);
 }
 
 void BankCollectionPage::handleKey (int row, const juce::KeyPress& key)
@@ -320,16 +320,16 @@ juce::PopupMenu BankCollectionPage::makeRowMenu (int row)
     if (row < 0)
         return menu;
 
-    TableRows::addItem<BankCollectionPage> (menu, TRANS ("Delete"), true, *this,
-                                            [row] (BankCollectionPage& p) { p.deleteRow (row); });
-    TableRows::addItem<BankCollectionPage> (menu, TRANS ("Rename"), true, *this,
-                                            [row] (BankCollectionPage& p) { p.editRowName (row); });
+    ui::TableRows::addItem<BankCollectionPage> (menu, TRANS ("Delete"), true, *this,
+                                                [row] (BankCollectionPage& p) { p.deleteRow (row); });
+    ui::TableRows::addItem<BankCollectionPage> (menu, TRANS ("Rename"), true, *this,
+                                                [row] (BankCollectionPage& p) { p.editRowName (row); });
     return menu;
 }
 
 void BankCollectionPage::showRowMenu (int row)
 {
-    TableRows::showMenu (makeRowMenu (row));
+    ui::TableRows::showMenu (makeRowMenu (row));
 }
 
 //==============================================================================

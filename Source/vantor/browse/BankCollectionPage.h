@@ -10,10 +10,13 @@
 #include <memory>
 #include <vector>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 class NameCell;
+}
 
+namespace vantor::browse
+{
 /** The stored BANKs: title, "n/100", and a table of names with a bar of each BANK's time against
     the 16-second limit. A BANK row dropped from the BANK table is stored (same name: Overwrite,
     Save As or Cancel; no name: Save As "Untitled BANK"); own rows are reordered with an insertion
@@ -52,7 +55,7 @@ public:
     /** Opens the name editor of the row (when its cell exists). */
     void editRowName (int row);
     /** The edit of a row's name was committed with text. */
-    void nameEdited (NameCell& cell, const juce::String& text);
+    void nameEdited (ui::NameCell& cell, const juce::String& text);
 
     DraggableTableListBox& getTable() noexcept { return *table; }
     juce::Label& getCapacityLabel() noexcept { return *capacityLabel; }
@@ -81,7 +84,7 @@ private:
 };
 
 /** The bar of a stored BANK's time against the 16-second limit (red and full above it). */
-class BankCollectionPage::TimeColumnCustomComponent : public TimeCell
+class BankCollectionPage::TimeColumnCustomComponent : public ui::TimeCell
 {
 public:
     TimeColumnCustomComponent (BankCollectionPage& page, juce::Component* table);

@@ -5,7 +5,7 @@
 namespace vantor::browse
 {
 DraggableTableListBox::DraggableTableListBox()
-    : RowDragTableListBox ("BankCollection_", "Bank_")
+    : ui::RowDragTableListBox ("BankCollection_", "Bank_")
 {
     setOutlineThickness (1);
 }
@@ -21,7 +21,7 @@ bool DraggableTableListBox::follow (const SourceDetails& details, bool entering)
     }
 
     // An own row: on entering the row under the pointer, then the nearest row boundary.
-    const auto geometry = RowDropGeometry::of (*this, details.localPosition);
+    const auto geometry = ui::RowDropGeometry::of (*this, details.localPosition);
     isHovering |= geometry.isInInnerBand();
     insertionRow = entering ? geometry.rowUnderPointer() : geometry.nearestBoundary();
     return isHovering;
@@ -33,7 +33,7 @@ int DraggableTableListBox::menuRowFor (const juce::MouseEvent& e)
     return getRowContainingPosition (pressed.x, pressed.y);
 }
 
-void DraggableTableListBox::foreignRowDropped (const RowDragDescription& dropped)
+void DraggableTableListBox::foreignRowDropped (const ui::RowDragDescription& dropped)
 {
     if (onBankDropped)
         onBankDropped (dropped.row, dropped.name);
@@ -42,7 +42,7 @@ void DraggableTableListBox::foreignRowDropped (const RowDragDescription& dropped
 void DraggableTableListBox::backToIdle()
 {
     setColour (juce::ListBox::outlineColourId, juce::Colour (idleOutlineColour));
-    RowDragTableListBox::backToIdle();
+    ui::RowDragTableListBox::backToIdle();
 }
 
 void DraggableTableListBox::handleAsyncUpdate()

@@ -8,7 +8,7 @@ namespace vantor::browse
     the pointer, shown by an insertion line the page draws) and of BANK rows of the BANK table
     (its outline lights up while one hovers). It never scrolls while dragging.
     Threads: message thread. */
-class DraggableTableListBox : public RowDragTableListBox
+class DraggableTableListBox : public ui::RowDragTableListBox
 {
 public:
     DraggableTableListBox();
@@ -24,7 +24,7 @@ private:
     bool follow (const SourceDetails& details, bool entering) override;
     int menuRowFor (const juce::MouseEvent& e) override;
     int ownDropTarget() const override { return insertionRow; }
-    void foreignRowDropped (const RowDragDescription& dropped) override;
+    void foreignRowDropped (const ui::RowDragDescription& dropped) override;
     void backToIdle() override;
     void handleAsyncUpdate() override;
 

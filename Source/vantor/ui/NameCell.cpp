@@ -2,7 +2,7 @@
 
 #include "vantor/ui/TableEditFocus.h"
 
-namespace vantor::browse
+namespace vantor::ui
 {
 NameCell::NameCell (juce::TableListBox& ownerTable)
     : table (ownerTable)
@@ -47,7 +47,7 @@ void NameCell::parentHierarchyChanged()
         parent = p;
     }
 
-    ui::MarqueeLabel::parentHierarchyChanged();
+    MarqueeLabel::parentHierarchyChanged();
 }
 
 void NameCell::showRow (int newRow, const juce::String& name, bool isRowSelected)
@@ -114,7 +114,7 @@ void NameCell::paint (juce::Graphics& g)
             juce::Justification::centredLeft, true);
     }
 
-    ui::MarqueeLabel::paint (g);
+    MarqueeLabel::paint (g);
 }
 
 void NameCell::textWasEdited()
@@ -122,20 +122,20 @@ void NameCell::textWasEdited()
     if (onTextEdited)
         onTextEdited (*this, getText());
 
-    ui::MarqueeLabel::textWasEdited(); // scrolling rests, then restarts after the pause
+    MarqueeLabel::textWasEdited(); // scrolling rests, then restarts after the pause
 }
 
 void NameCell::editorShown (juce::TextEditor* editor)
 {
     table.repaint();
-    ui::MarqueeLabel::editorShown (editor);
+    MarqueeLabel::editorShown (editor);
     stopMarquee();
 }
 
 void NameCell::editorAboutToBeHidden (juce::TextEditor* editor)
 {
     table.repaint();
-    ui::MarqueeLabel::editorAboutToBeHidden (editor); // restarts after the pause
-    ui::TableEditFocus::returnAfterEdit (table);
+    MarqueeLabel::editorAboutToBeHidden (editor); // restarts after the pause
+    TableEditFocus::returnAfterEdit (table);
 }
-} // namespace vantor::browse
+} // namespace vantor::ui

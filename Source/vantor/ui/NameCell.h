@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** The editable name cell of the BANK and bank-collection tables: a scrolling label that edits
     on double-click and lets clicks fall through to its row, whose mouse events it follows as a
@@ -14,7 +14,7 @@ namespace vantor::browse
     deletes the cells of reused rows (scrolling, shrinking), and a row must never call a cell that
     is gone.
     Threads: message thread. */
-class NameCell : public ui::MarqueeLabel
+class NameCell : public MarqueeLabel
 {
 public:
     /** The table is the list box whose row holds the cell; it outlives its cells. */
@@ -66,4 +66,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameCell)
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 juce::String RowDragDescription::make (const juce::String& prefix, int row, const juce::String& name)
 {
@@ -39,4 +39,4 @@ bool RowDragDescription::read (const juce::var& description, const juce::String&
     result.name = rowPart.substring (comma + 1);
     return true;
 }
-} // namespace vantor::browse
+} // namespace vantor::ui

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** The text a table row attaches to a drag: a prefix ending in "_" ("Bank_", "BankCollection_",
     "Slot_"), then, when a row is selected, the row number, "," and the row's name.
@@ -25,4 +25,4 @@ struct RowDragDescription
     /** Whether the description is text starting with prefix. */
     static bool startsWith (const juce::var& description, const juce::String& prefix);
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

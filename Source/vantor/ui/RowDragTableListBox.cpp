@@ -3,7 +3,7 @@
 #include "vantor/ui/RowDragImage.h"
 #include "vantor/ui/TableRows.h"
 
-namespace vantor::browse
+namespace vantor::ui
 {
 RowDragTableListBox::RowDragTableListBox (juce::String own, juce::String foreign)
     : juce::TableListBox ({}, nullptr)
@@ -54,8 +54,7 @@ bool RowDragTableListBox::isOwn (const SourceDetails& details) const
 
 juce::ScaledImage RowDragTableListBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y)
 {
-    return vantor::ui::RowDragImage::onTableBackground (juce::TableListBox::createSnapshotOfRows (rows, x, y),
-                                                        *this);
+    return RowDragImage::onTableBackground (juce::TableListBox::createSnapshotOfRows (rows, x, y), *this);
 }
 
 bool RowDragTableListBox::isInterestedInDragSource (const SourceDetails& details)
@@ -108,4 +107,4 @@ void RowDragTableListBox::itemDropped (const SourceDetails& details)
 
     backToIdle();
 }
-} // namespace vantor::browse
+} // namespace vantor::ui

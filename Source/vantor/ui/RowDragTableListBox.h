@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** What the BANK table and the bank-collection table share: a table whose rows are dragged out
     with a description starting with ownPrefix and that takes drops of its own rows and of rows
@@ -70,4 +70,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowDragTableListBox)
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** Where a drag over a table's rows points, in the table's own coordinates.
     Threads: message thread. */
@@ -59,4 +59,4 @@ struct RowDropGeometry
             .contains (x, y);
     }
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

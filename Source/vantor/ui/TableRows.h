@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** What the BANK table and the bank-collection table do alike with their rows.
     Threads: message thread. */
@@ -120,4 +120,4 @@ struct TableRows
             menu.showMenuAsync (juce::PopupMenu::Options());
     }
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

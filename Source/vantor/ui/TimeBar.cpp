@@ -1,6 +1,6 @@
 #include "vantor/ui/TimeBar.h"
 
-namespace vantor::browse
+namespace vantor::ui
 {
 int TimeBar::fillWidth (int innerWidth, double seconds)
 {
@@ -46,4 +46,4 @@ void TimeBar::paint (juce::Graphics& g, int w, int h, double seconds, bool round
     g.setColour (juce::Colour (isExceeded (seconds) ? 0xffff0000 : 0xffffffff));
     g.fillRect (1, 1, fillWidth (innerWidth, seconds), innerHeight);
 }
-} // namespace vantor::browse
+} // namespace vantor::ui

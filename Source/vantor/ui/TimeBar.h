@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** A BANK's playback time drawn against the unit's 16-second limit: white up to the limit, full
     and red beyond it, with the remaining or the exceeded seconds as the tooltip. Beyond the limit
@@ -31,4 +31,4 @@ struct TimeBar
         fill. */
     static void paint (juce::Graphics& g, int width, int height, double seconds, bool roundedFrame);
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

@@ -2,10 +2,10 @@
 
 #include "vantor/ui/TimeBar.h"
 
-namespace vantor::browse
+namespace vantor::ui
 {
 TimeCell::TimeCell (juce::Component* table, std::function<double (int)> secondsOf, bool rounded)
-    : ui::ColumnCustomComponent (table)
+    : ColumnCustomComponent (table)
     , secondsOfRow (std::move (secondsOf))
     , roundedFrame (rounded)
 {
@@ -13,7 +13,7 @@ TimeCell::TimeCell (juce::Component* table, std::function<double (int)> secondsO
 
 void TimeCell::setRow (int newRow)
 {
-    ui::ColumnCustomComponent::setRow (newRow);
+    ColumnCustomComponent::setRow (newRow);
     const auto s = secondsOfRow (newRow);
 
     if (s != seconds)
@@ -35,4 +35,4 @@ void TimeCell::resized()
 {
     getContent().setBounds (TimeBar::barBounds (getWidth(), getHeight()));
 }
-} // namespace vantor::browse
+} // namespace vantor::ui

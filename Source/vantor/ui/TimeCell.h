@@ -4,12 +4,12 @@
 
 #include <functional>
 
-namespace vantor::browse
+namespace vantor::ui
 {
 /** The time cell of the BANK table and of the bank-collection table: the row's playback time as
     a bar against the 16-second limit, with the remaining or exceeded seconds as its tooltip.
     Threads: message thread. */
-class TimeCell : public ui::ColumnCustomComponent
+class TimeCell : public ColumnCustomComponent
 {
 public:
     /** secondsOfRow reads the owner's copy of the rows; the owner outlives the cell. */
@@ -26,4 +26,4 @@ private:
     const bool roundedFrame;
     double seconds = 0.0;
 };
-} // namespace vantor::browse
+} // namespace vantor::ui

@@ -15,11 +15,11 @@ namespace
 using namespace vantor;
 using bank::BankListState;
 using bank::BankView;
-using browse::TimeBar;
 using glorvak::test::MockBankDispatcher;
 using ::testing::_;
 using ::testing::NiceMock;
 using ::testing::StrictMock;
+using ui::TimeBar;
 using DragDetails = juce::DragAndDropTarget::SourceDetails;
 
 // The view 500 pixels wide over a mocked dispatcher, fed a BANK list as the view model would.
@@ -327,7 +327,7 @@ TEST (BankViewRename, ATakenNameIsRevertedAndEverythingElseIsSent)
             f.view->bankNameChanged (7, sixty.substring (0, 50));
 
         auto* cell =
-            dynamic_cast<browse::NameCell*> (f.view->getTable().getCellComponent (BankView::nameColumn, 3));
+            dynamic_cast<ui::NameCell*> (f.view->getTable().getCellComponent (BankView::nameColumn, 3));
         ASSERT_NE (cell, nullptr);
 
         if (c.sent)

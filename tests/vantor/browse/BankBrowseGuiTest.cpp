@@ -490,7 +490,7 @@ juce::Colour colourAt (juce::Component& component, juce::Point<int> local)
 // A time cell's bar colour and tooltip, as the table shows them.
 std::pair<juce::Colour, juce::String> timeCellLook (juce::TableListBox& table, int column, int row)
 {
-    auto* cell = dynamic_cast<vantor::browse::TimeCell*> (table.getCellComponent (column, row));
+    auto* cell = dynamic_cast<vantor::ui::TimeCell*> (table.getCellComponent (column, row));
     if (cell == nullptr)
         return {};
     return {colourAt (*cell, cell->getLocalBounds().getCentre()), cell->getContent().getTooltip()};

@@ -15,10 +15,10 @@ namespace
 using namespace vantor;
 using browse::BankCollectionItem;
 using browse::BankCollectionPage;
-using browse::RowDragDescription;
-using browse::RowDropGeometry;
 using glorvak::test::MockBrowseDispatcher;
 using ::testing::StrictMock;
+using ui::RowDragDescription;
+using ui::RowDropGeometry;
 using DragDetails = juce::DragAndDropTarget::SourceDetails;
 
 // The page 384 x 600 over a mocked dispatcher, with the confirmations switched off.
@@ -287,7 +287,7 @@ TEST (BankCollectionPageRename, EmptyAndTakenNamesSnapBack)
     {
         SCOPED_TRACE (c.what);
         PageFixture f ({{"Kit", 1.0}, {"Bass", 2.0}, {sixty.substring (0, 50), 3.0}});
-        auto* cell = dynamic_cast<browse::NameCell*> (
+        auto* cell = dynamic_cast<ui::NameCell*> (
             f.page->getTable().getCellComponent (BankCollectionPage::nameColumn, 0));
         ASSERT_NE (cell, nullptr);
 
