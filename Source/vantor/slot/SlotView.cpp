@@ -207,9 +207,9 @@ void SlotView::changeListenerCallback (juce::ChangeBroadcaster* source)
 }
 
 //==============================================================================
-SlotView::EditableTextCustomComponent* SlotView::getNameCell (int row) const
+ui::NameCell* SlotView::getNameCell (int row) const
 {
-    return dynamic_cast<EditableTextCustomComponent*> (table->getCellComponent (nameColumn, row));
+    return dynamic_cast<ui::NameCell*> (table->getCellComponent (nameColumn, row));
 }
 
 bool SlotView::isRowEnabled (int row) const

@@ -8,7 +8,7 @@
 #include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
 #include "vantor/slot/viewmodel/SlotObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"
-#include "vantor/ui/MarqueeLabel.h"
+#include "vantor/ui/NameCell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,7 +40,6 @@ public:
     using ClipboardLink = std::function<void (vantor::service::ClipboardObserver*, bool attach)>;
 
     class TableListBoxModel;
-    class EditableTextCustomComponent;
     class NumberColumnCustomComponent;
     class LoopColumnCustomComponent;
     class TimeColumnCustomComponent;
@@ -92,7 +91,7 @@ public:
     double getRowLength (int row) const;
     juce::String getRowName (int row) const;
     juce::String getNameText (int row) const;
-    EditableTextCustomComponent* getNameCell (int row) const;
+    ui::NameCell* getNameCell (int row) const;
     bool tableHasFocus() const;
     void updateTotalTime();
     void pasteIntoRow (int row);
@@ -158,35 +157,6 @@ public:
 
 private:
     SlotView& view;
-};
-
-/** The name cell: a scrolling label that edits on a double click (or F2, or "Rename"). It lets
-    clicks fall through to the row and follows the row's mouse events to select it. */
-class SlotView::EditableTextCustomComponent : public vantor::ui::MarqueeLabel
-{
-public:
-    explicit EditableTextCustomComponent (SlotView& owner);
-    ~EditableTextCustomComponent() override;
-
-    void setRowAndColumn (int newRow, int newColumnId);
-    int getRow() const noexcept { return row; }
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void parentHierarchyChanged() override;
-
-protected:
-    void textWasEdited() override;
-    void editorShown (juce::TextEditor* editor) override;
-    void editorAboutToBeHidden (juce::TextEditor* editor) override;
-
-private:
-    bool isInsideCell (const juce::MouseEvent& e) const;
-
-    SlotView& view;
-    int row = -1;
-    int columnId = -1;
-    juce::WeakReference<juce::Component> parent;
 };
 
 /** The row letter on a black badge. */

@@ -4,7 +4,8 @@
 #include "vantor/slot/SlotView.h"
 #include "vantor/slot/TimeText.h"
 #include "vantor/ui/IconSvgs.h"
-#include "vantor/ui/TableEditFocus.h"
+#include "vantor/ui/NameCell.h"
+#include "vantor/ui/TableRows.h"
 
 namespace vantor::slot
 {
@@ -14,18 +15,6 @@ namespace
 {
 const juce::Colour unselectedRow{0xff424242};
 const juce::Colour dividerColour{0xff232323};
-
-/** The table's cell of the column when it is of the cell's type, else a new one (the table
-    hands back what it got, and deletes what it no longer needs). */
-template <typename Cell, typename Make>
-Cell* reuseOrMake (juce::Component* existing, Make make)
-{
-    if (auto* cell = dynamic_cast<Cell*> (existing))
-        return cell;
-
-    delete existing;
-    return make();
-}
 } // namespace
 
 //==============================================================================
@@ -49,7 +38,7 @@ void SlotView::TableListBoxModel::paintRowBackground (juce::Graphics& g, int row
     g.fillRoundedRectangle (area, 3.0f);
 
     // The row under the pointer while something is dragged over the table.
-    if (row == view.getTable().getHoverRow())
+    if (row == view.getTable().getDropRow())
     {
         g.setColour (accent);
         g.drawRoundedRectangle (area, 3.0f, 1.0f);
@@ -65,7 +54,7 @@ juce::Component* SlotView::TableListBoxModel::refreshComponentForCell (int row, 
     {
         case letterColumn:
         {
-            auto* cell = reuseOrMake<NumberColumnCustomComponent> (
+            auto* cell = ui::TableRows::reuseCell<NumberColumnCustomComponent> (
                 existing, [&] { return new NumberColumnCustomComponent (table); });
 
             cell->ColumnCustomComponent::setRow (row);
@@ -73,7 +62,7 @@ juce::Component* SlotView::TableListBoxModel::refreshComponentForCell (int row, 
         }
         case loopColumn:
         {
-            auto* cell = reuseOrMake<LoopColumnCustomComponent> (
+            auto* cell = ui::TableRows::reuseCell<LoopColumnCustomComponent> (
                 existing, [&] { return new LoopColumnCustomComponent (view, table); });
 
             cell->setRow (row);
@@ -81,23 +70,17 @@ juce::Component* SlotView::TableListBoxModel::refreshComponentForCell (int row, 
         }
         case nameColumn:
         {
-            auto* cell = reuseOrMake<EditableTextCustomComponent> (
-                existing, [&] { return new EditableTextCustomComponent (view); });
-
-            cell->setRowAndColumn (row, nameColumn);
-            cell->setText (view.getRowName (row), juce::dontSendNotification);
-            cell->setFont (cell->getFont().withStyle (isSelected ? juce::Font::bold : juce::Font::plain));
-            cell->stopMarquee();
+            auto* cell = ui::NameCell::reuse (existing, *table,
+                                              [v = &view] (ui::NameCell& edited, const juce::String& text)
+                                              { v->getDispatcher().changeSlotName (edited.getRow(), text); });
 
             // Only the selected row of a focused table scrolls its long name.
-            if (isSelected && view.tableHasFocus())
-                cell->startTimer (vantor::ui::MarqueeLabel::pauseMs);
-
+            cell->showRow (row, view.getRowName (row), isSelected);
             return cell;
         }
         case timeColumn:
         {
-            auto* cell = reuseOrMake<TimeColumnCustomComponent> (
+            auto* cell = ui::TableRows::reuseCell<TimeColumnCustomComponent> (
                 existing, [&] { return new TimeColumnCustomComponent (view, table); });
 
             cell->setRow (row);
@@ -122,15 +105,7 @@ int SlotView::TableListBoxModel::getColumnAutoSizeWidth (int columnId)
 
 juce::var SlotView::TableListBoxModel::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
 {
-    juce::String text ("Slot_");
-
-    if (!selectedRows.isEmpty())
-    {
-        const auto row = selectedRows[0];
-        text << row << "," << view.getNameText (row);
-    }
-
-    return text;
+    return ui::TableRows::dragDescription (view.getTable(), "Slot_", nameColumn, selectedRows);
 }
 
 void SlotView::TableListBoxModel::selectedRowsChanged (int lastRowSelected)
@@ -141,102 +116,6 @@ void SlotView::TableListBoxModel::selectedRowsChanged (int lastRowSelected)
 void SlotView::TableListBoxModel::deleteKeyPressed (int row)
 {
     view.deleteRow (row);
-}
-
-//==============================================================================
-SlotView::EditableTextCustomComponent::EditableTextCustomComponent (SlotView& owner)
-    : view (owner)
-{
-    setEditable (false, true, false);
-    setWantsKeyboardFocus (false);
-    setColour (juce::TextEditor::highlightColourId, juce::Colour (0x33000000));
-    // Clicks fall through to the row; an open editor still gets its own.
-    setInterceptsMouseClicks (false, true);
-}
-
-SlotView::EditableTextCustomComponent::~EditableTextCustomComponent()
-{
-    if (auto* previous = parent.get())
-        previous->removeMouseListener (this);
-}
-
-void SlotView::EditableTextCustomComponent::setRowAndColumn (int newRow, int newColumnId)
-{
-    row = newRow;
-    columnId = newColumnId;
-}
-
-void SlotView::EditableTextCustomComponent::parentHierarchyChanged()
-{
-    auto* newParent = getParentComponent();
-
-    if (newParent == parent.get())
-        return;
-
-    if (auto* previous = parent.get())
-        previous->removeMouseListener (this);
-
-    if (newParent != nullptr)
-        newParent->addMouseListener (this, false);
-
-    parent = newParent;
-}
-
-bool SlotView::EditableTextCustomComponent::isInsideCell (const juce::MouseEvent& e) const
-{
-    auto* rowComponent = parent.get();
-
-    if (rowComponent == nullptr)
-        return false;
-
-    return getBounds().contains (e.getEventRelativeTo (rowComponent).getPosition());
-}
-
-void SlotView::EditableTextCustomComponent::mouseDown (const juce::MouseEvent& e)
-{
-    if (!isInsideCell (e))
-        return;
-
-    auto& table = view.getTable();
-    table.selectRowsBasedOnModifierKeys (row, e.mods, false);
-
-    if (!isBeingEdited() && e.mods.isRightButtonDown())
-        table.mouseDown (e.getEventRelativeTo (&table));
-}
-
-void SlotView::EditableTextCustomComponent::mouseUp (const juce::MouseEvent& e)
-{
-    if (!isInsideCell (e))
-        return;
-
-    if (!isBeingEdited() && (e.mods.isRightButtonDown() || e.mods.isPopupMenu()))
-        view.getTable().mouseUp (e.getEventRelativeTo (&view.getTable()));
-
-    juce::Label::mouseUp (e);
-}
-
-void SlotView::EditableTextCustomComponent::textWasEdited()
-{
-    vantor::ui::MarqueeLabel::textWasEdited();
-    view.getDispatcher().changeSlotName (row, getText());
-    stopMarquee();
-    startTimer (vantor::ui::MarqueeLabel::pauseMs);
-}
-
-void SlotView::EditableTextCustomComponent::editorShown (juce::TextEditor* editor)
-{
-    vantor::ui::MarqueeLabel::editorShown (editor);
-    view.getTable().repaint();
-    stopMarquee();
-}
-
-void SlotView::EditableTextCustomComponent::editorAboutToBeHidden (juce::TextEditor* editor)
-{
-    vantor::ui::MarqueeLabel::editorAboutToBeHidden (editor);
-    view.getTable().repaint();
-    stopMarquee();
-    startTimer (vantor::ui::MarqueeLabel::pauseMs);
-    vantor::ui::TableEditFocus::returnAfterEdit (view.getTable());
 }
 
 //==============================================================================

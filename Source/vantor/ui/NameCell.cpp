@@ -1,6 +1,7 @@
 #include "vantor/ui/NameCell.h"
 
 #include "vantor/ui/TableEditFocus.h"
+#include "vantor/ui/TableRows.h"
 
 namespace vantor::ui
 {
@@ -15,13 +16,13 @@ NameCell::NameCell (juce::TableListBox& ownerTable)
 
 NameCell* NameCell::reuse (juce::Component* existing, juce::TableListBox& table, const EditHandler& onEdited)
 {
-    if (auto* cell = dynamic_cast<NameCell*> (existing))
-        return cell;
-
-    delete existing;
-    auto* cell = new NameCell (table);
-    cell->onTextEdited = onEdited;
-    return cell;
+    return TableRows::reuseCell<NameCell> (existing,
+                                           [&]
+                                           {
+                                               auto* cell = new NameCell (table);
+                                               cell->onTextEdited = onEdited;
+                                               return cell;
+                                           });
 }
 
 NameCell::~NameCell()

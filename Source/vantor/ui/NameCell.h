@@ -6,9 +6,10 @@
 
 namespace vantor::ui
 {
-/** The editable name cell of the BANK and bank-collection tables: a scrolling label that edits
-    on double-click and lets clicks fall through to its row, whose mouse events it follows as a
-    listener to select the row and to pass right clicks on to the table.
+/** The editable name cell of the program's tables (BANK, bank collection, SLOT): a scrolling
+    label that edits on a double click on the name and lets clicks fall through to its row, whose
+    mouse events it follows as a listener to select the row and to pass right clicks on to the
+    table. When its editor closes, the table takes the keyboard focus back (TableEditFocus).
 
     The cell leaves its row's mouse listeners on every re-parenting and in its destructor: a table
     deletes the cells of reused rows (scrolling, shrinking), and a row must never call a cell that

@@ -17,26 +17,36 @@ bool RowDragDescription::startsWith (const juce::var& description, const juce::S
     return description.isString() && description.toString().startsWith (prefix);
 }
 
+std::optional<int> RowDragDescription::rowOf (const juce::var& description)
+{
+    const auto text = description.toString();
+
+    if (!text.containsChar ('_'))
+        return std::nullopt;
+
+    const auto rowPart = text.fromFirstOccurrenceOf ("_", false, false);
+
+    if (!rowPart.containsChar (','))
+        return std::nullopt;
+
+    return std::atoi (rowPart.upToFirstOccurrenceOf (",", false, false).toRawUTF8());
+}
+
 bool RowDragDescription::read (const juce::var& description, const juce::String& prefix,
                                RowDragDescription& result)
 {
     if (!startsWith (description, prefix))
         return false;
 
-    const auto text = description.toString();
-    const auto underscore = text.indexOfChar ('_');
+    const auto row = rowOf (description);
 
-    if (underscore < 0)
+    if (!row)
         return false;
 
-    const auto rowPart = text.substring (underscore + 1);
-    const auto comma = rowPart.indexOfChar (',');
-
-    if (comma < 0)
-        return false;
-
-    result.row = std::atoi (rowPart.substring (0, comma).toRawUTF8());
-    result.name = rowPart.substring (comma + 1);
+    result.row = *row;
+    result.name = description.toString()
+                      .fromFirstOccurrenceOf ("_", false, false)
+                      .fromFirstOccurrenceOf (",", false, false);
     return true;
 }
 } // namespace vantor::ui

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace vantor::ui
 {
 /** The text a table row attaches to a drag: a prefix ending in "_" ("Bank_", "BankCollection_",
@@ -21,6 +23,10 @@ struct RowDragDescription
     /** True when the description is text starting with prefix and has a row part ("n,name")
         after its first "_". */
     static bool read (const juce::var& description, const juce::String& prefix, RowDragDescription& result);
+
+    /** The row of any table's row drag: the number between the first "_" and the first "," after
+        it, whatever the prefix; none without both. */
+    static std::optional<int> rowOf (const juce::var& description);
 
     /** Whether the description is text starting with prefix. */
     static bool startsWith (const juce::var& description, const juce::String& prefix);

@@ -1,6 +1,7 @@
 #include "vantor/ui/RowDragTableListBox.h"
 
 #include "vantor/ui/RowDragImage.h"
+#include "vantor/ui/RowDropGeometry.h"
 #include "vantor/ui/TableRows.h"
 
 namespace vantor::ui
@@ -21,7 +22,7 @@ void RowDragTableListBox::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
     {
-        if (juce::roundToInt (e.getDistanceFromDragStart()) <= 5 && onRowMenuRequested)
+        if (juce::roundToInt (e.getDistanceFromDragStart()) <= menuSlackPixels && onRowMenuRequested)
             onRowMenuRequested (menuRowFor (e));
         return;
     }
@@ -47,9 +48,27 @@ void RowDragTableListBox::focusLost (juce::Component::FocusChangeType cause)
     TableRows::refreshSelectedRowForFocus (*this, cause);
 }
 
+int RowDragTableListBox::menuRowFor (const juce::MouseEvent&)
+{
+    return getSelectedRow (0);
+}
+
 bool RowDragTableListBox::isOwn (const SourceDetails& details) const
 {
     return details.sourceComponent.get() == this;
+}
+
+bool RowDragTableListBox::isForeign (const SourceDetails& details) const
+{
+    return RowDragDescription::startsWith (details.description, foreignPrefix);
+}
+
+void RowDragTableListBox::foreignDropped (const SourceDetails& details)
+{
+    RowDragDescription dropped;
+
+    if (RowDragDescription::read (details.description, foreignPrefix, dropped))
+        foreignRowDropped (dropped);
 }
 
 juce::ScaledImage RowDragTableListBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y)
@@ -59,7 +78,21 @@ juce::ScaledImage RowDragTableListBox::createSnapshotOfRows (const juce::SparseS
 
 bool RowDragTableListBox::isInterestedInDragSource (const SourceDetails& details)
 {
-    return isOwn (details) || RowDragDescription::startsWith (details.description, foreignPrefix);
+    return isOwn (details) || isForeign (details);
+}
+
+bool RowDragTableListBox::follow (const SourceDetails& details, bool)
+{
+    return followRowUnderPointer (details.localPosition);
+}
+
+bool RowDragTableListBox::followRowUnderPointer (juce::Point<int> position)
+{
+    const auto geometry = RowDropGeometry::of (*this, position);
+    isHovering |= geometry.isInInnerBand();
+    dropRow = geometry.rowUnderPointer();
+    insertionRow = geometry.nearestBoundary();
+    return isHovering;
 }
 
 void RowDragTableListBox::itemDragEnter (const SourceDetails& details)
@@ -76,9 +109,20 @@ void RowDragTableListBox::itemDragMove (const SourceDetails& details)
     repaint();
 }
 
+void RowDragTableListBox::handleAsyncUpdate()
+{
+    if (insertionRow >= 0)
+    {
+        scrollToEnsureRowIsOnscreen (juce::jmax (0, insertionRow - 1));
+        scrollToEnsureRowIsOnscreen (juce::jmin (insertionRow, getNumRows() - 1));
+        repaint();
+    }
+}
+
 void RowDragTableListBox::backToIdle()
 {
     insertionRow = -1;
+    dropRow = -1;
     isHovering = false;
     repaint();
 }
@@ -90,19 +134,18 @@ void RowDragTableListBox::itemDragExit (const SourceDetails&)
 
 void RowDragTableListBox::itemDropped (const SourceDetails& details)
 {
-    RowDragDescription dropped;
-
     if (isOwn (details))
     {
         const auto target = ownDropTarget();
+        RowDragDescription dropped;
 
         if (RowDragDescription::read (details.description, ownPrefix, dropped) && dropped.row != target &&
             onRowMoved)
             onRowMoved (dropped.row, target);
     }
-    else if (RowDragDescription::read (details.description, foreignPrefix, dropped))
+    else if (isForeign (details))
     {
-        foreignRowDropped (dropped);
+        foreignDropped (details);
     }
 
     backToIdle();

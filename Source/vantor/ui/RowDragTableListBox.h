@@ -8,16 +8,19 @@
 
 namespace vantor::ui
 {
-/** What the BANK table and the bank-collection table share: a table whose rows are dragged out
-    with a description starting with ownPrefix and that takes drops of its own rows and of rows
-    whose description starts with foreignPrefix (the other table's). A press on the list itself
-    neither selects nor deselects; a right click that moved at most 5 pixels asks for the row
-    menu; keys go to onKeyPressed with the selected row before the list's own handling; the
-    selected row is made again when the focus comes or goes.
+/** What the program's row tables share (the BANK table, the bank-collection table and the SLOT
+    table): a table whose rows are dragged out with a description starting with ownPrefix and
+    that takes drops of its own rows and of drags from elsewhere (by default rows whose
+    description starts with foreignPrefix, the other table's). A press on the list itself neither
+    selects nor deselects; a right click that moved at most menuSlackPixels asks for the row menu;
+    keys go to onKeyPressed with the selected row before the list's own handling; the selected row
+    is made again when the focus comes or goes; dragged rows show on the table's background.
 
-    What a drag shows and where a drop goes differ per table: the derived table follows the
-    pointer (follow), says where an own row lands (ownDropTarget), takes a foreign row
-    (foreignRowDropped) and does the asynchronous step of a drag (handleAsyncUpdate).
+    While something is dragged over the table it follows the pointer: by default the row under
+    the pointer is the drop row (the one a drop acts on), the nearest row boundary the insertion
+    row, and a drag held inside the band half a row in from the edges scrolls so that the rows
+    beside the insertion row show. A table that follows differently, drops own rows elsewhere or
+    takes other drags overrides the hooks below.
     Threads: message thread. */
 class RowDragTableListBox : public juce::TableListBox,
                             public juce::DragAndDropTarget,
@@ -29,10 +32,15 @@ public:
 
     /** Where a dragged own row would be inserted, 0..number of rows; -1 when none. */
     int getInsertionRow() const noexcept { return insertionRow; }
+    /** The row a drop would act on; -1 when none. */
+    int getDropRow() const noexcept { return dropRow; }
 
     std::function<void (int from, int to)> onRowMoved;
     std::function<void (int row, const juce::KeyPress& key)> onKeyPressed;
     std::function<void (int row)> onRowMenuRequested;
+
+    /** Right clicks that move further than this many pixels are drags, not menu requests. */
+    static constexpr int menuSlackPixels = 5;
 
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseUp (const juce::MouseEvent& e) override;
@@ -51,18 +59,29 @@ public:
 protected:
     bool isOwn (const SourceDetails& details) const;
 
+    /** Whether a drag from elsewhere is one the table takes: a row of the other table. */
+    virtual bool isForeign (const SourceDetails& details) const;
+    /** A drag from elsewhere dropped: its row read and handed to foreignRowDropped. */
+    virtual void foreignDropped (const SourceDetails& details);
+    virtual void foreignRowDropped (const RowDragDescription&) {}
+
     /** Follows the pointer of a drag over the table; returns whether the asynchronous step of
         the drag is due (moves only: entering is false on the first call of a drag). */
-    virtual bool follow (const SourceDetails& details, bool entering) = 0;
-    /** The row of the menu of a right click. */
-    virtual int menuRowFor (const juce::MouseEvent& e) = 0;
+    virtual bool follow (const SourceDetails& details, bool entering);
+    /** The drop row and the insertion row at the pointer; returns whether the pointer has been
+        inside the inner band since the drag came. */
+    bool followRowUnderPointer (juce::Point<int> position);
+    /** The row of the menu of a right click: the selected one, as the press has selected it. */
+    virtual int menuRowFor (const juce::MouseEvent& e);
     /** Where a dropped own row goes. */
-    virtual int ownDropTarget() const = 0;
-    virtual void foreignRowDropped (const RowDragDescription& dropped) = 0;
-    /** The end of a drag (exit or drop): no insertion, no hovering, repainted. */
+    virtual int ownDropTarget() const { return dropRow; }
+    /** The end of a drag (exit or drop): no drop row, no insertion, no hovering, repainted. */
     virtual void backToIdle();
+    /** The asynchronous step of a drag: the rows beside the insertion row scrolled into view. */
+    void handleAsyncUpdate() override;
 
     int insertionRow = -1;
+    int dropRow = -1;
     bool isHovering = false;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "common/AppSettingsSingleton.h"
 #include "vantor/slot/SlotViewTestSupport.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ namespace
 {
 using namespace glorvak::test;
 using ::testing::_;
-using vantor::slot::DraggableTableListBox;
 using vantor::slot::SlotListState;
 using vantor::slot::SlotView;
+using vantor::ui::RowDragDescription;
 
 // A SLOT view over mock dispatchers showing A "Kick, soft" and C "Loop" with audio, B and D empty.
 class SlotViewTest : public ::testing::Test
@@ -214,14 +215,14 @@ TEST_F (SlotViewTest, RowDescriptionsNameTheFirstSelectedRowAndItsName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        const auto row = DraggableTableListBox::rowOfDescription (c.description);
+        const auto row = RowDragDescription::rowOf (c.description);
         ASSERT_TRUE (row.has_value());
         EXPECT_EQ (*row, c.row);
     }
 
-    EXPECT_FALSE (DraggableTableListBox::rowOfDescription ("Slot_").has_value());
-    EXPECT_FALSE (DraggableTableListBox::rowOfDescription ("Slot_1").has_value());
-    EXPECT_FALSE (DraggableTableListBox::rowOfDescription ("FactorySample").has_value());
+    EXPECT_FALSE (RowDragDescription::rowOf ("Slot_").has_value());
+    EXPECT_FALSE (RowDragDescription::rowOf ("Slot_1").has_value());
+    EXPECT_FALSE (RowDragDescription::rowOf ("FactorySample").has_value());
 }
 
 TEST_F (SlotViewTest, TableShowsTheRowsAndTheTotal)

@@ -439,7 +439,7 @@ TEST_F (SlotViewsGuiTest, DraggedRowShowsItselfUnderThePointer)
     }
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().isDragAndDropActive(); }));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().getTable().getHoverRow() == 2; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().getTable().getDropRow() == 2; }));
     screenshot ("slot-row-drag-image");
     ASSERT_TRUE (xdotool ({"mouseup", "1"}));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return !slotView().isDragAndDropActive(); }));
