@@ -17,10 +17,11 @@ namespace vantor::ui
     is made again when the focus comes or goes; dragged rows show on the table's background.
 
     While something is dragged over the table it follows the pointer: by default the row under
-    the pointer is the drop row (the one a drop acts on), the nearest row boundary the insertion
-    row, and a drag held inside the band half a row in from the edges scrolls so that the rows
-    beside the insertion row show. A table that follows differently, drops own rows elsewhere or
-    takes other drags overrides the hooks below.
+    the pointer is the drop row (the one a drop acts on) and the nearest row boundary the
+    insertion row; once the pointer has been inside the band half a row in from the edges, each
+    move scrolls the rows beside the insertion row into view, so a drag held near the top or the
+    bottom edge scrolls a row at a time. A table that follows differently, drops own rows
+    elsewhere or takes other drags overrides the hooks below.
     Threads: message thread. */
 class RowDragTableListBox : public juce::TableListBox,
                             public juce::DragAndDropTarget,
