@@ -9,13 +9,13 @@ ColumnCustomComponent::Content::Content (ColumnCustomComponent& ownerToUse)
 
 void ColumnCustomComponent::Content::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* rowComponent = owner.parent.get())
+    if (auto* rowComponent = owner.rowFollower.getRow())
         owner.mouseDown (e.getEventRelativeTo (rowComponent));
 }
 
 void ColumnCustomComponent::Content::mouseUp (const juce::MouseEvent& e)
 {
-    if (auto* rowComponent = owner.parent.get())
+    if (auto* rowComponent = owner.rowFollower.getRow())
         owner.mouseUp (e.getEventRelativeTo (rowComponent));
 }
 
@@ -27,39 +27,16 @@ void ColumnCustomComponent::Content::paint (juce::Graphics& g)
 //==============================================================================
 ColumnCustomComponent::ColumnCustomComponent (juce::Component* tableToUse)
     : table (tableToUse)
+    , rowFollower (*this)
     , content (*this)
 {
     addAndMakeVisible (content);
     setInterceptsMouseClicks (false, true);
 }
 
-ColumnCustomComponent::~ColumnCustomComponent()
-{
-    stopListeningToParent();
-}
-
-void ColumnCustomComponent::stopListeningToParent()
-{
-    if (auto* old = parent.get())
-        old->removeMouseListener (this);
-
-    parent = nullptr;
-}
-
 void ColumnCustomComponent::parentHierarchyChanged()
 {
-    auto* newParent = getParentComponent();
-
-    if (newParent == parent.get())
-        return;
-
-    stopListeningToParent();
-
-    if (newParent != nullptr)
-    {
-        newParent->addMouseListener (this, false);
-        parent = newParent;
-    }
+    rowFollower.follow (getParentComponent());
 }
 
 void ColumnCustomComponent::mouseDown (const juce::MouseEvent& e)

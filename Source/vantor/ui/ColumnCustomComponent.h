@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor/ui/RowMouseFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantor::ui
@@ -34,7 +36,6 @@ public:
 
     /** The table is held weakly; clicks reach it only while it exists and is a TableListBox. */
     explicit ColumnCustomComponent (juce::Component* table);
-    ~ColumnCustomComponent() override;
 
     // Called as a mouse listener of the parent row, so the events are in the parent's space.
     void mouseDown (const juce::MouseEvent&) override;
@@ -54,14 +55,12 @@ public:
     juce::Component* getTable() const noexcept { return table.get(); }
 
 protected:
-    juce::WeakReference<juce::Component> parent;
     juce::WeakReference<juce::Component> table;
+    RowMouseFollower rowFollower;
     int row = -1;
     Content content;
 
 private:
-    void stopListeningToParent();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColumnCustomComponent)
 };
 } // namespace vantor::ui

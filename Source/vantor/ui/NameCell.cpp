@@ -7,6 +7,7 @@ namespace vantor::ui
 {
 NameCell::NameCell (juce::TableListBox& ownerTable)
     : table (ownerTable)
+    , rowFollower (*this)
 {
     setEditable (false, true, false);
     setWantsKeyboardFocus (false);
@@ -25,29 +26,9 @@ NameCell* NameCell::reuse (juce::Component* existing, juce::TableListBox& table,
                                            });
 }
 
-NameCell::~NameCell()
-{
-    leaveParent();
-}
-
-void NameCell::leaveParent()
-{
-    if (auto* p = parent.get())
-        p->removeMouseListener (this);
-
-    parent = nullptr;
-}
-
 void NameCell::parentHierarchyChanged()
 {
-    leaveParent();
-
-    if (auto* p = getParentComponent())
-    {
-        p->addMouseListener (this, false);
-        parent = p;
-    }
-
+    rowFollower.follow (getParentComponent());
     MarqueeLabel::parentHierarchyChanged();
 }
 

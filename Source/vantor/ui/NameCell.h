@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vantor/ui/MarqueeLabel.h"
+#include "vantor/ui/RowMouseFollower.h"
 
 #include <functional>
 
@@ -11,16 +12,15 @@ namespace vantor::ui
     mouse events it follows as a listener to select the row and to pass right clicks on to the
     table. When its editor closes, the table takes the keyboard focus back (TableEditFocus).
 
-    The cell leaves its row's mouse listeners on every re-parenting and in its destructor: a table
-    deletes the cells of reused rows (scrolling, shrinking), and a row must never call a cell that
-    is gone.
+    Its RowMouseFollower leaves the row on every re-parenting and when the cell is destroyed: a
+    table deletes the cells of reused rows (scrolling, shrinking), and a row must never call a
+    cell that is gone.
     Threads: message thread. */
 class NameCell : public MarqueeLabel
 {
 public:
     /** The table is the list box whose row holds the cell; it outlives its cells. */
     explicit NameCell (juce::TableListBox& table);
-    ~NameCell() override;
 
     using EditHandler = std::function<void (NameCell& cell, const juce::String& text)>;
 
@@ -49,7 +49,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** The row component whose events the cell follows (null when none). */
-    juce::Component* getListenedParent() const { return parent.get(); }
+    juce::Component* getListenedParent() const { return rowFollower.getRow(); }
 
 protected:
     void textWasEdited() override;
@@ -58,11 +58,10 @@ protected:
 
 private:
     bool isInsideCell (const juce::MouseEvent& e) const;
-    void leaveParent();
 
     juce::TableListBox& table;
     int row = -1;
-    juce::WeakReference<juce::Component> parent;
+    RowMouseFollower rowFollower;
     juce::String emptyText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameCell)
