@@ -5,9 +5,9 @@
 #include "vantor/browse/TableRows.h"
 #include "vantor/browse/TimeCell.h"
 #include "vantor/dataset/BankNames.h"
-#include "vantor/slot/PadLook.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/PadLook.h"
 
 namespace vantor::bank
 {

@@ -1,11 +1,11 @@
 #include "vantor/slot/SlotPadPanel.h"
 
 #include "common/player/AudioPlayer.h"
-#include "vantor/slot/PadLook.h"
-#include "vantor/slot/PreviewGain.h"
 #include "vantor/slot/SlotDrop.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/PadLook.h"
+#include "vantor/ui/PreviewGain.h"
 
 namespace vantor::slot
 {

@@ -1,10 +1,10 @@
 #include "vantor/slot/SlotView.h"
 
-#include "vantor/slot/PadLook.h"
 #include "vantor/slot/viewmodel/SlotPadViewModel.h"
 #include "vantor/slot/viewmodel/SlotViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/PadLook.h"
 
 namespace vantor::slot
 {

@@ -2,9 +2,9 @@
 
 #include "vantor/dataset/BankBudget.h"
 #include "vantor/slot/SlotView.h"
-#include "vantor/slot/TimeText.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/TableEditFocus.h"
+#include "vantor/ui/TimeText.h"
 
 namespace vantor::slot
 {

@@ -1,7 +1,7 @@
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 
 #include "common/player/LoopingSource.h"
-#include "vantor/slot/IconTint.h"
+#include "vantor/ui/IconTint.h"
 
 #include <cmath>
 

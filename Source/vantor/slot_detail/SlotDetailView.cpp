@@ -3,14 +3,14 @@
 #include "common/BeatChoices.h"
 #include "common/player/AudioPlayer.h"
 #include "vantor/dataset/BpmLimits.h"
-#include "vantor/slot/IconTint.h"
-#include "vantor/slot/PadLook.h"
-#include "vantor/slot/PreviewGain.h"
-#include "vantor/slot/TimeText.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/IconTint.h"
+#include "vantor/ui/PadLook.h"
+#include "vantor/ui/PreviewGain.h"
 #include "vantor/ui/Spotlight.h"
+#include "vantor/ui/TimeText.h"
 
 #include <cmath>
 

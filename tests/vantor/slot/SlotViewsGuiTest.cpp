@@ -5,7 +5,7 @@
 #include "harness/SlotViewsHarness.h"
 #include "support/ScratchFolder.h"
 #include "vantor/slot/SlotViewTestSupport.h"
-#include "vantor/slot/TimeText.h"
+#include "vantor/ui/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vantor/slot/TimeText.h"
+#include "vantor/ui/TimeText.h"
 
 #include <gtest/gtest.h>
 
