@@ -416,6 +416,6 @@ void SlotView::paint (juce::Graphics& g)
     g.setColour (background);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
-    PadLook::drawHeader (g, headerLeft.get(), headerRight.get(), w);
+    ui::PadLook::drawHeader (g, headerLeft.get(), headerRight.get(), w);
 }
 } // namespace vantor::slot

@@ -25,7 +25,7 @@ double TimeSliderComp::Slider::getValueFromText (const juce::String& text)
 
 juce::String TimeSliderComp::Slider::getTextFromValue (double value)
 {
-    return slot::formatPlaybackTime (value);
+    return ui::formatPlaybackTime (value);
 }
 
 //==============================================================================
