@@ -5,6 +5,7 @@
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/CrashHandler.h"
+#include "common/ProcessMemory.h"
 #include "common/updater/Updater.h"
 #include "common/usage/UsageLogger.h"
 #include "vantor/FileOperations.h"
@@ -100,6 +101,7 @@ void DunmoorApplication::initialise (const juce::String&)
     singleInstance->startListening ([this] { anotherInstanceStarted ({}); });
 
     common::installCrashHandler();
+    common::ProcessMemory::keepFreedBuffersForReuse();
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
     strandedXEventWaker = std::make_unique<StrandedXEventWaker>();
 

@@ -17,14 +17,15 @@ using namespace AudioFileToolsImpl;
 
 namespace
 {
-// Conversion and range copy move audio in blocks of this many frames.
+// Conversion moves audio in blocks of this many frames.
 constexpr int blockFrames = 8192;
 
 // A "fmt " chunk is at most the 18-byte extended header plus its 16-bit extension size.
 constexpr juce::uint32 maxFormatChunkSize = 18 + 65535;
 
-// The range copy never holds more than this many bytes at once, whatever the block alignment.
-constexpr juce::int64 maxCopyBufferBytes = 1 << 20;
+// The range copy moves bytes in blocks of about this size, as a plain copy does: larger blocks
+// cost fewer calls and let the system read ahead.
+constexpr juce::int64 copyBufferBytes = 1 << 20;
 
 juce::String demangledTypeName (const std::type_info& type)
 {
@@ -195,9 +196,9 @@ private:
         if (!writer->descend (fourCC ("data")))
             return "write";
 
-        const auto bufferBytes =
-            juce::jmin (totalBytes, juce::jmin ((juce::int64)blockAlign * blockFrames,
-                                                juce::jmax (maxCopyBufferBytes, (juce::int64)blockAlign)));
+        // Whole frames only, and at least one whatever its alignment.
+        const auto bufferBytes = juce::jmin (
+            totalBytes, juce::jmax ((juce::int64)blockAlign, copyBufferBytes / blockAlign * blockAlign));
         juce::HeapBlock<char> buffer ((size_t)bufferBytes);
 
         for (auto remaining = totalBytes; remaining > 0;)
@@ -351,7 +352,7 @@ juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> fr
     if (input->failedToOpen())
         return "read";
 
-    VerifiedOutputFile output (destination, openOutput);
+    VerifiedOutputFile output (destination, openOutput, VerifiedOutputFile::Sync::byWhoeverNamesIt);
     RiffReader reader (std::move (input));
 
     auto error = RangeCopy (reader, output, frames).run();

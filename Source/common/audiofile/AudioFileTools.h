@@ -75,7 +75,8 @@ juce::String convertToWav (OpenedAudioFile* opened, const juce::File& destinatio
 // Copies the frames [start, end) of a RIFF/WAVE file into a new WAV holding the source's format
 // chunk unchanged and one data chunk; every other chunk is left out. Returns "" on success,
 // otherwise "parameter", "read", "format", "unsupported" or "write"; on failure no new file is left
-// behind and an existing destination keeps its contents.
+// behind and an existing destination keeps its contents. Like a conversion, the copy is not synced
+// to disk: the export that makes these copies syncs its whole new unit at once.
 juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> frames,
                            const juce::File& destination, const OutputStreamOpener& openOutput = {});
 

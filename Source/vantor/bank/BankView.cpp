@@ -2,10 +2,10 @@
 
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/dataset/BankNames.h"
-#include "vantor/slot/PadLook.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/NameCell.h"
+#include "vantor/ui/PadLook.h"
 #include "vantor/ui/TableRows.h"
 #include "vantor/ui/TimeCell.h"
 
@@ -112,7 +112,7 @@ public:
     {
         const auto w = getWidth(), h = getHeight();
         const auto adjust = [&] (juce::Colour c)
-        { return slot::PadLook::adjust (c, *this, highlighted, down); };
+        { return ui::PadLook::adjust (c, *this, highlighted, down); };
 
         g.setColour (juce::Colour (0xff000000));
         g.drawRoundedRectangle (1.0f, 1.0f, (float)juce::jmax (0, w - 2), (float)juce::jmax (0, h - 2), 5.0f,
@@ -580,7 +580,7 @@ void BankView::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
     // The same header as the SLOT views': tab, strip and rule meet in one line at y 11.5.
-    slot::PadLook::drawHeader (g, headerLeftImage.get(), headerRightImage.get(), w);
+    ui::PadLook::drawHeader (g, headerLeftImage.get(), headerRightImage.get(), w);
 
     const auto shadowColour = juce::Colour::fromHSL (juce::Colour (0xff232323).getHue(),
                                                      juce::Colour (0xff232323).getSaturationHSL(),

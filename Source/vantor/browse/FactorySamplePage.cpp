@@ -1,7 +1,6 @@
 #include "vantor/browse/FactorySamplePage.h"
 
 #include "common/AppInfo.h"
-#include "vantor/browse/SamplePreview.h"
 
 namespace vantor::browse
 {
@@ -38,14 +37,9 @@ FactorySamplePage::~FactorySamplePage()
     thread->stopThread (-1);
 }
 
-void FactorySamplePage::preview (const juce::File& file)
-{
-    SamplePreview::play (previewUrl, file);
-}
-
 void FactorySamplePage::selectionChanged()
 {
-    SamplePreview::stopIfPlaying (previewUrl);
+    stopOwnPreview();
 }
 
 void FactorySamplePage::focusOfChildComponentChanged (juce::Component::FocusChangeType)
@@ -55,19 +49,7 @@ void FactorySamplePage::focusOfChildComponentChanged (juce::Component::FocusChan
 
 bool FactorySamplePage::keyStateChanged (bool, juce::Component*)
 {
-    // Read from the keyboard state: a held key's auto-repeat must not toggle again.
-    const bool down = juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey);
-
-    if (down == lastSpaceDown)
-        return false;
-
-    if (down)
-        if (auto* item = tree->getSelectedItem (0))
-            if (!item->mightContainSubItems())
-                SamplePreview::toggle (previewUrl, juce::File (item->getUniqueName()));
-
-    lastSpaceDown = down;
-    return true;
+    return followSpaceKey (lastSpaceDown, [this] { toggleSelectedPreview(); });
 }
 
 juce::PopupMenu FactorySamplePage::makeMenuFor (juce::TreeViewItem* item)
@@ -87,38 +69,5 @@ juce::PopupMenu FactorySamplePage::makeMenuFor (juce::TreeViewItem* item)
     }
 
     return menu;
-}
-
-void FactorySamplePage::mouseUp (const juce::MouseEvent& e)
-{
-    if (!e.mods.isRightButtonDown() || juce::roundToInt (e.getDistanceFromDragStart()) > 5)
-        return;
-
-    auto menu = makeMenuFor (tree->getItemAt (e.getEventRelativeTo (tree.get()).getPosition().y));
-
-    if (menu.getNumItems() > 0)
-        menu.showMenuAsync (juce::PopupMenu::Options());
-}
-
-void FactorySamplePage::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
-{
-    SamplePreview::pointAtSlotView (true);
-}
-
-void FactorySamplePage::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
-{
-    SamplePreview::pointAtSlotView (false);
-}
-
-void FactorySamplePage::resized()
-{
-    tree->setBounds (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
-}
-
-void FactorySamplePage::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (findColour (juce::ListBox::outlineColourId));
-    g.drawRect (getLocalBounds().toFloat(), 1.0f);
 }
 } // namespace vantor::browse

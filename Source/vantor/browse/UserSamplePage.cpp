@@ -6,7 +6,6 @@
 #include "common/volumes/RemovableVolumeList.h"
 #include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/FileManagerLauncher.h"
-#include "vantor/browse/SamplePreview.h"
 #include "vantor/browse/UserFolders.h"
 
 namespace vantor::browse
@@ -242,17 +241,12 @@ UserSamplePage::TreeView::TreeView (std::function<void()> focusChange, std::func
 
 bool UserSamplePage::TreeView::keyStateChanged (bool)
 {
-    // Read from the keyboard state, not the event: auto-repeat must not toggle the preview again.
-    const bool down = juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey);
-
-    if (down == lastSpaceDown)
-        return false;
-
-    if (down && onSpaceDown)
-        onSpaceDown();
-
-    lastSpaceDown = down;
-    return true;
+    return followSpaceKey (lastSpaceDown,
+                           [this]
+                           {
+                               if (onSpaceDown)
+                                   onSpaceDown();
+                           });
 }
 
 void UserSamplePage::TreeView::focusOfChildComponentChanged (juce::Component::FocusChangeType)
@@ -280,7 +274,7 @@ UserSamplePage::UserSamplePage (std::unique_ptr<common::RemovableVolumeList> vol
                                      : std::make_unique<common::RemovableVolumeList>())
 {
     rootItem = std::make_unique<RootItem>();
-    treeView = std::make_unique<TreeView> ([this] { stopOwnPreview(); }, [this] { spaceDown(); });
+    treeView = std::make_unique<TreeView> ([this] { stopOwnPreview(); }, [this] { toggleSelectedPreview(); });
     treeView->setRootItem (rootItem.get());
     treeView->setRootItemVisible (false);
     addAndMakeVisible (*treeView);
@@ -612,59 +606,13 @@ juce::PopupMenu UserSamplePage::makeMenuFor (juce::TreeViewItem* item)
     return menu;
 }
 
-void UserSamplePage::mouseUp (const juce::MouseEvent& e)
-{
-    if (!e.mods.isRightButtonDown() || juce::roundToInt (e.getDistanceFromDragStart()) > 5)
-        return;
-
-    const auto y = e.getEventRelativeTo (treeView.get()).getPosition().y;
-    auto menu = makeMenuFor (treeView->getItemAt (y));
-
-    if (menu.getNumItems() > 0)
-        menu.showMenuAsync (juce::PopupMenu::Options());
-}
-
 void UserSamplePage::showInExplorer (const juce::File& file)
 {
     FileManagerLauncher::showInFileManager (file);
 }
 
-void UserSamplePage::preview (const juce::File& file)
+juce::TreeView& UserSamplePage::getShownTree() noexcept
 {
-    SamplePreview::play (previewUrl, file);
-}
-
-void UserSamplePage::stopOwnPreview()
-{
-    SamplePreview::stopIfPlaying (previewUrl);
-}
-
-void UserSamplePage::spaceDown()
-{
-    if (auto* item = treeView->getSelectedItem (0))
-        if (!item->mightContainSubItems())
-            SamplePreview::toggle (previewUrl, juce::File (item->getUniqueName()));
-}
-
-void UserSamplePage::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
-{
-    SamplePreview::pointAtSlotView (true);
-}
-
-void UserSamplePage::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
-{
-    SamplePreview::pointAtSlotView (false);
-}
-
-void UserSamplePage::resized()
-{
-    treeView->setBounds (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
-}
-
-void UserSamplePage::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (findColour (juce::ListBox::outlineColourId));
-    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+    return *treeView;
 }
 } // namespace vantor::browse

@@ -3,6 +3,7 @@
 #include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
+#include "vantor/browse/SampleTreePage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,18 +30,13 @@ namespace vantor::browse
 
     Threads: message thread; each source reads on its own thread, which is stopped and joined
     (never killed) before the source goes. */
-class UserSamplePage : public juce::Component,
-                       public juce::DragAndDropContainer,
-                       private juce::ChangeListener,
-                       private juce::Timer
+class UserSamplePage : public SampleTreePage, private juce::ChangeListener, private juce::Timer
 {
 public:
     /** Null volumes: the machine's own list. */
     explicit UserSamplePage (std::unique_ptr<common::RemovableVolumeList> volumes = nullptr);
     ~UserSamplePage() override;
 
-    void preview (const juce::File& file);
-    void stopOwnPreview();
     void refreshVolumes();
     void rebuildItems();
     void pin (const juce::String& path);
@@ -51,16 +47,11 @@ public:
         shown and when a missing folder's row is clicked). */
     void lookForMissingFolders();
 
-    /** The context menu of the item (what mouseUp shows); empty for no menu. */
-    juce::PopupMenu makeMenuFor (juce::TreeViewItem* item);
+    /** "Pin" for a folder inside a location, "Unpin" for a pinned folder, "Preview play" for a
+        file, and "Show in Explorer" for every row but "Pinned Folders". */
+    juce::PopupMenu makeMenuFor (juce::TreeViewItem* item) override;
 
-    void mouseUp (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
-    void resized() override;
     void visibilityChanged() override;
-
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
-    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
     /** The name of a pinned folder's source: the text after the last "/". */
     static juce::String nameFromPath (const juce::String& path);
@@ -81,7 +72,7 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override; // the volume list
     void timerCallback() override;                                   // the volumes have settled
-    void spaceDown();
+    juce::TreeView& getShownTree() noexcept override;
     /** A source of a fixed folder (a pinned folder or a volume). */
     FileTreeSource* makeSource (const juce::String& name, const juce::File& folder);
     void detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem);
@@ -93,7 +84,6 @@ private:
     std::unique_ptr<RootItem> rootItem;
     std::unique_ptr<PinnedFolders> pinnedFoldersItem;
     std::unique_ptr<TreeView> treeView;
-    juce::URL previewUrl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSamplePage)
 };

@@ -1,11 +1,11 @@
 #include "vantor/slot/SlotPadPanel.h"
 
 #include "common/player/AudioPlayer.h"
-#include "vantor/slot/PadLook.h"
-#include "vantor/slot/PreviewGain.h"
 #include "vantor/slot/SlotDrop.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/PadLook.h"
+#include "vantor/ui/PreviewGain.h"
 
 namespace vantor::slot
 {
@@ -34,14 +34,14 @@ void SlotPadPanel::PadButton::paintButton (juce::Graphics& g, bool highlighted, 
     g.setColour (dragOver ? findColour (juce::TextButton::buttonOnColourId) : juce::Colours::black);
     g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 4.0f, 2.0f);
 
-    const auto face =
-        PadLook::adjust (juce::Colour (getToggleState() ? 0xffffffff : 0xffaaaaaa), *this, highlighted, down);
+    const auto face = ui::PadLook::adjust (juce::Colour (getToggleState() ? 0xffffffff : 0xffaaaaaa), *this,
+                                           highlighted, down);
     g.setColour (face);
     g.drawRoundedRectangle (4.0f, 4.0f, w - 8.0f, h - 8.0f, 2.0f, 4.0f);
 
     g.setGradientFill (juce::ColourGradient (
-        PadLook::adjust (juce::Colour (0xff303030), *this, highlighted, down), 0.0f, 0.0f,
-        PadLook::adjust (juce::Colour (0xff1c1c1c), *this, highlighted, down), 0.0f, h, false));
+        ui::PadLook::adjust (juce::Colour (0xff303030), *this, highlighted, down), 0.0f, 0.0f,
+        ui::PadLook::adjust (juce::Colour (0xff1c1c1c), *this, highlighted, down), 0.0f, h, false));
     g.fillRect (5.0f, 5.0f, w - 10.0f, h - 10.0f);
 
     g.setColour (face);
@@ -257,7 +257,7 @@ void SlotPadPanel::padGainDbChanged (int index, float gainDb)
 
     // A running preview of this pad follows the gain at once.
     if (playerHoldsThisPad())
-        AudioPlayer::getInstance()->setGain (previewGain (gainSlider->getValue()));
+        AudioPlayer::getInstance()->setGain (ui::previewGain (gainSlider->getValue()));
 }
 
 bool SlotPadPanel::playerHoldsThisPad() const
@@ -279,7 +279,7 @@ void SlotPadPanel::buttonClicked (juce::Button* button)
 
     player->setLooping (loop);
     player->setLoopRange ({startSeconds, juce::jmax (endSeconds, startSeconds)});
-    player->setGain (previewGain (gainSlider->getValue()));
+    player->setGain (ui::previewGain (gainSlider->getValue()));
     // A looping pad starts and stops; a one-shot pad starts again from the range start.
     player->startOrStop (!loop);
 
@@ -326,7 +326,7 @@ void SlotPadPanel::fileDropped (const juce::String& path)
 //==============================================================================
 void SlotPadPanel::paint (juce::Graphics& g)
 {
-    PadLook::drawShadows (g, padButton->getBounds());
+    ui::PadLook::drawShadows (g, padButton->getBounds());
 }
 
 void SlotPadPanel::resized()

@@ -1,10 +1,10 @@
 #include "vantor/slot/SlotView.h"
 
-#include "vantor/slot/PadLook.h"
 #include "vantor/slot/viewmodel/SlotPadViewModel.h"
 #include "vantor/slot/viewmodel/SlotViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/PadLook.h"
 
 namespace vantor::slot
 {
@@ -416,6 +416,6 @@ void SlotView::paint (juce::Graphics& g)
     g.setColour (background);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
-    PadLook::drawHeader (g, headerLeft.get(), headerRight.get(), w);
+    ui::PadLook::drawHeader (g, headerLeft.get(), headerRight.get(), w);
 }
 } // namespace vantor::slot

@@ -2,10 +2,10 @@
 
 #include "vantor/dataset/BankBudget.h"
 #include "vantor/slot/SlotView.h"
-#include "vantor/slot/TimeText.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/NameCell.h"
 #include "vantor/ui/TableRows.h"
+#include "vantor/ui/TimeText.h"
 
 namespace vantor::slot
 {
@@ -220,8 +220,8 @@ void SlotView::TimeColumnCustomComponent::paintContent (juce::Graphics& g, int w
 
     g.setFont (juce::Font (12.0f, juce::Font::plain));
     g.setColour (juce::Colours::white);
-    g.drawFittedText (formatPlaybackTime (lengthSeconds), 0, 0, width, height, juce::Justification::centred,
-                      1);
+    g.drawFittedText (ui::formatPlaybackTime (lengthSeconds), 0, 0, width, height,
+                      juce::Justification::centred, 1);
 }
 
 //==============================================================================
@@ -257,7 +257,7 @@ void SlotView::TotalTimeComp::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     g.setColour (juce::Colours::white);
-    g.drawText (formatPlaybackTime (totalSeconds), w - 168, 0, 168, h, juce::Justification::centredRight,
+    g.drawText (ui::formatPlaybackTime (totalSeconds), w - 168, 0, 168, h, juce::Justification::centredRight,
                 true);
 }
 } // namespace vantor::slot

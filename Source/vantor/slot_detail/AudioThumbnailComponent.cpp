@@ -1,7 +1,7 @@
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 
 #include "common/player/LoopingSource.h"
-#include "vantor/slot/IconTint.h"
+#include "vantor/ui/IconTint.h"
 
 #include <cmath>
 
@@ -104,8 +104,8 @@ AudioThumbnailComponent::AudioThumbnailComponent (juce::AudioFormatManager& form
     addAndMakeVisible (endLine);
     highlightMarkers ({-1.0f, -1.0f});
 
-    startHandle = slot::tintedIcon (vantor::ui::IconSvgs::Id::rangeArrows, slot::iconWhite, startColour);
-    endHandle = slot::tintedIcon (vantor::ui::IconSvgs::Id::rangeArrows, slot::iconWhite, endColour);
+    startHandle = ui::tintedIcon (vantor::ui::IconSvgs::Id::rangeArrows, ui::iconWhite, startColour);
+    endHandle = ui::tintedIcon (vantor::ui::IconSvgs::Id::rangeArrows, ui::iconWhite, endColour);
     addChildComponent (*startHandle);
     addChildComponent (*endHandle);
 

@@ -3,23 +3,23 @@
 #include "common/BeatChoices.h"
 #include "common/player/AudioPlayer.h"
 #include "vantor/dataset/BpmLimits.h"
-#include "vantor/slot/IconTint.h"
-#include "vantor/slot/PadLook.h"
-#include "vantor/slot/PreviewGain.h"
-#include "vantor/slot/TimeText.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
+#include "vantor/ui/IconTint.h"
+#include "vantor/ui/PadLook.h"
+#include "vantor/ui/PreviewGain.h"
 #include "vantor/ui/Spotlight.h"
+#include "vantor/ui/TimeText.h"
 
 #include <cmath>
 
 namespace vantor::slot_detail
 {
 using common::player::AudioPlayer;
-using slot::iconGrey;
-using slot::iconWhite;
-using slot::tintedIcon;
+using ui::iconGrey;
+using ui::iconWhite;
+using ui::tintedIcon;
 using vantor::ui::IconSvgs;
 
 namespace
@@ -63,8 +63,8 @@ void SlotDetailView::PlayButton::paintButton (juce::Graphics& g, bool over, bool
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    const auto top = slot::PadLook::adjust (juce::Colour (0xff424242), *this, over, down);
-    const auto bottom = slot::PadLook::adjust (juce::Colour (0xff232323), *this, over, down);
+    const auto top = ui::PadLook::adjust (juce::Colour (0xff424242), *this, over, down);
+    const auto bottom = ui::PadLook::adjust (juce::Colour (0xff232323), *this, over, down);
 
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float)h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, (float)w, (float)h, 2.0f);
@@ -382,7 +382,7 @@ void SlotDetailView::bpmCalculated (double bpm)
             // Sent also when the label already shows this BPM: a label that does not change would
             // not tell its listeners, and leaving the mode would then restore the old BPM and range.
             view->bpmLabel->setText (twoDecimals (bpm), juce::dontSendNotification);
-            view->dispatcher->changeBpm (slot::parseHundredths (view->bpmLabel->getText()));
+            view->dispatcher->changeBpm (ui::parseHundredths (view->bpmLabel->getText()));
             view->bpmCalcButton->setToggleState (false, juce::sendNotificationSync);
         });
 }
@@ -401,13 +401,13 @@ void SlotDetailView::sliderValueChanged (juce::Slider* slider)
 void SlotDetailView::labelTextChanged (juce::Label* label)
 {
     if (label == bpmLabel.get())
-        dispatcher->changeBpm (slot::parseHundredths (bpmLabel->getText()));
+        dispatcher->changeBpm (ui::parseHundredths (bpmLabel->getText()));
 }
 
 void SlotDetailView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == beatComboBox.get())
-        dispatcher->changeBeats (slot::parseHundredths (beatComboBox->getText()));
+        dispatcher->changeBeats (ui::parseHundredths (beatComboBox->getText()));
 }
 
 void SlotDetailView::buttonClicked (juce::Button* button)
@@ -427,13 +427,13 @@ void SlotDetailView::buttonClicked (juce::Button* button)
     else if (button == halfBeatButton.get())
         clickHalfBeats();
     else if (button == doubleBeatButton.get())
-        dispatcher->doubleBeats (slot::parseHundredths (beatComboBox->getText()));
+        dispatcher->doubleBeats (ui::parseHundredths (beatComboBox->getText()));
     else if (button == bpmCalcButton.get())
         calcModeToggled();
     else if (button == hintButton.get())
         startTour();
     else if (button == calcBpmButton.get())
-        dispatcher->calcBpm (slot::parseHundredths (beatComboBox->getText()));
+        dispatcher->calcBpm (ui::parseHundredths (beatComboBox->getText()));
 }
 
 void SlotDetailView::startPreview()
@@ -446,7 +446,7 @@ void SlotDetailView::startPreview()
     player->setLooping (loopButton->getToggleState());
     const auto start = startTime->getValue();
     player->setLoopRange ({start, juce::jmax (start, endTime->getValue())});
-    player->setGain (slot::previewGain (gainSlider->getValue()));
+    player->setGain (ui::previewGain (gainSlider->getValue()));
     player->startOrStop (false);
 }
 
@@ -470,7 +470,7 @@ void SlotDetailView::clickLoop()
 
             if (auto* view = self.getComponent())
             {
-                view->dispatcher->changeBpm (slot::parseHundredths (text));
+                view->dispatcher->changeBpm (ui::parseHundredths (text));
                 view->dispatcher->changeLoopMode (true);
             }
 
@@ -485,7 +485,7 @@ void SlotDetailView::clickHalfBeats()
     if (beats == 0.0)
         dispatcher->halveBeats (0); // the service asks for the number of beats
     else if (beats > 0.01)
-        dispatcher->halveBeats (slot::parseHundredths (beatComboBox->getText()));
+        dispatcher->halveBeats (ui::parseHundredths (beatComboBox->getText()));
 }
 
 void SlotDetailView::startTour()
@@ -595,7 +595,7 @@ void SlotDetailView::updateTimeLabel()
 {
     const auto start = startTime->getValue();
     const auto end = endTime->getValue();
-    timeLabel->setText (slot::formatPlaybackTime (juce::jmax (0.0, end - start)), juce::dontSendNotification);
+    timeLabel->setText (ui::formatPlaybackTime (juce::jmax (0.0, end - start)), juce::dontSendNotification);
 
     // A running preview of this SLOT follows every range change at once.
     if (playerHoldsThisSlot())
@@ -685,7 +685,7 @@ void SlotDetailView::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.fillRect (10, 44, iw, 150);
 
-    slot::PadLook::drawHeader (g, tabImage.get(), headerLineImage.get(), w);
+    ui::PadLook::drawHeader (g, tabImage.get(), headerLineImage.get(), w);
 
     g.setColour (captionColour);
     g.setFont (juce::Font (10.0f, juce::Font::plain));
@@ -706,6 +706,6 @@ void SlotDetailView::paint (juce::Graphics& g)
     caption ("BEAT", {beatComboBox->getX(), beatComboBox->getY() - 13, beatComboBox->getWidth(), 10},
              juce::Justification::centredLeft);
 
-    slot::PadLook::drawShadows (g, playButton->getBounds());
+    ui::PadLook::drawShadows (g, playButton->getBounds());
 }
 } // namespace vantor::slot_detail

@@ -1,8 +1,8 @@
 #include "vantor/slot_detail/TimeSliderComp.h"
 
-#include "vantor/slot/TimeText.h"
 #include "vantor/slot_detail/StepButton.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/TimeText.h"
 
 namespace vantor::slot_detail
 {
@@ -25,7 +25,7 @@ double TimeSliderComp::Slider::getValueFromText (const juce::String& text)
 
 juce::String TimeSliderComp::Slider::getTextFromValue (double value)
 {
-    return slot::formatPlaybackTime (value);
+    return ui::formatPlaybackTime (value);
 }
 
 //==============================================================================

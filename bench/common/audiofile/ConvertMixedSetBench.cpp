@@ -16,6 +16,7 @@
 #include "../MinuteOfAudio.h"
 #include "FfmpegProgram.h"
 
+#include "common/ProcessMemory.h"
 #include "common/audiofile/AudioFileTools.h"
 #include "common/audiofile/AudioFileToolsConversionPipeline.h"
 #include "common/audiofile/AudioFileToolsSoxrResampler.h"
@@ -155,11 +156,17 @@ void programAgainstFfmpeg (benchmark::State& state)
         state.SetIterationTime (programThisRound);
 
         for (const auto& file : files)
-            if (!ffmpegprogram::convert (file, ffmpegThisRound))
+        {
+            double seconds = 0;
+
+            if (!ffmpegprogram::convert (file, seconds))
             {
                 state.SkipWithError (("ffmpeg did not convert " + file.getFileName()).toRawUTF8());
                 return;
             }
+
+            ffmpegThisRound += seconds;
+        }
 
         audio += audioThisRound;
         program += programThisRound;
@@ -523,5 +530,7 @@ BENCHMARK (programAlone)->Unit (benchmark::kMillisecond)->Iterations (20);
 
 int main (int argc, char** argv)
 {
+    // As the program does at start: the conversions' buffers are kept for reuse.
+    common::ProcessMemory::keepFreedBuffersForReuse();
     return minuteofaudio::runBenchmarks (argc, argv);
 }

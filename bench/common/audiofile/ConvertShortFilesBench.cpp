@@ -19,6 +19,7 @@
 #include "../MinuteOfAudio.h"
 #include "FfmpegProgram.h"
 
+#include "common/ProcessMemory.h"
 #include "common/audiofile/AudioFileTools.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ const std::vector<Format>& formats()
         {"wavf32", "wav", {"-c:a", "pcm_f32le"}, false, false},
         {"aiff16", "aiff", {"-c:a", "pcm_s16be"}, false, false},
         // ffmpeg writes AIFF-C ("sowt") for little-endian samples, which plain AIFF cannot hold.
-        {"aifc-sowt", "aifc", {"-c:a", "pcm_s16le"}, false, false},
+        // Named ".aif", as the program opens AIFF-C only by the names of AIFF.
+        {"aifc-sowt", "aif", {"-c:a", "pcm_s16le"}, false, false},
         {"flac", "flac", {"-c:a", "flac"}, true, false},
         {"mp3", "mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, false, true},
         {"aac-adts", "aac", {"-c:a", "aac", "-b:a", "192k"}, false, false},
@@ -71,8 +73,9 @@ juce::File shortFolder()
 // different; written as a float WAV that ffmpeg then encodes.
 juce::File makeSource (int seconds, int channels, int rate)
 {
-    const auto file = shortFolder().getChildFile ("source-" + juce::String (seconds) + "s-" +
-                                                  juce::String (channels) + "-" + juce::String (rate) + ".wav");
+    const auto file =
+        shortFolder().getChildFile ("source-" + juce::String (seconds) + "s-" + juce::String (channels) +
+                                    "-" + juce::String (rate) + ".wav");
 
     if (file.existsAsFile())
         return file;
@@ -217,8 +220,8 @@ void shortFilesAgainstFfmpeg (benchmark::State& state)
     {
         const auto p = median (program[i]), f = median (ffmpeg[i]);
         ratios.push_back (f > 0 ? p / f : 0.0);
-        std::printf ("%-36s %10.2f %10.2f %7.2f\n", files[i].getFileName().toRawUTF8(), p * 1000.0, f * 1000.0,
-                     ratios.back());
+        std::printf ("%-36s %10.2f %10.2f %7.2f\n", files[i].getFileName().toRawUTF8(), p * 1000.0,
+                     f * 1000.0, ratios.back());
     }
 
     const auto worst = std::max_element (ratios.begin(), ratios.end());
@@ -230,7 +233,8 @@ void shortFilesAgainstFfmpeg (benchmark::State& state)
     state.counters["files"] = (double)files.size();
     state.counters["median_ratio"] = median (ratios);
     state.counters["worst_ratio"] = *worst;
-    state.counters["above_1"] = (double)std::count_if (ratios.begin(), ratios.end(), [] (double r) { return r > 1.0; });
+    state.counters["above_1"] =
+        (double)std::count_if (ratios.begin(), ratios.end(), [] (double r) { return r > 1.0; });
 }
 
 BENCHMARK (shortFilesAgainstFfmpeg)->Unit (benchmark::kMillisecond)->Iterations (5);
@@ -238,5 +242,7 @@ BENCHMARK (shortFilesAgainstFfmpeg)->Unit (benchmark::kMillisecond)->Iterations 
 
 int main (int argc, char** argv)
 {
+    // As the program does at start: the conversions' buffers are kept for reuse.
+    common::ProcessMemory::keepFreedBuffersForReuse();
     return minuteofaudio::runBenchmarks (argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include "../MinuteOfAudio.h"
 
+#include "common/ProcessMemory.h"
 #include "common/audiofile/AudioFileTools.h"
 
 namespace
@@ -58,5 +59,7 @@ BENCHMARK_CAPTURE (convertAMinuteOfAudio, mp3, mp3)
 
 int main (int argc, char** argv)
 {
+    // As the program does at start: the conversions' buffers are kept for reuse.
+    common::ProcessMemory::keepFreedBuffersForReuse();
     return minuteofaudio::runBenchmarks (argc, argv);
 }

@@ -36,8 +36,9 @@ SyntheticAudioReader::Generator twoTones (double rate)
     return [rate] (int frame)
     {
         const auto t = frame / rate;
-        return quelbix::StereoSample{(float)(0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t)),
-                                     (float)(0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 5300.0 * t))};
+        return quelbix::StereoSample{
+            (float)(0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t)),
+            (float)(0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 5300.0 * t))};
     };
 }
 
@@ -51,9 +52,9 @@ TEST (SerialConversion, GivesExactlyThePipelinesFrames)
     };
 
     // One frame, less than a block, a block and a bit, low and high rates, equal rates.
-    for (auto c : {Case{44100, 1}, Case{44100, 5000}, Case{44100, 8192 + 17}, Case{48000, 48000},
-                   Case{8000, 12345}, Case{22050, 22050}, Case{192000, 30001}, Case{96000, 20000},
-                   Case{96000, 1}})
+    for (auto c :
+         {Case{44100, 1}, Case{44100, 5000}, Case{44100, 8192 + 17}, Case{48000, 48000}, Case{8000, 12345},
+          Case{22050, 22050}, Case{192000, 30001}, Case{96000, 20000}, Case{96000, 1}})
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.length) + " frames");
         const bool resample = c.rate != 96000;

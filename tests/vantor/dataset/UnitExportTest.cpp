@@ -560,6 +560,57 @@ TEST (UnitExport, AFullOrReadOnlyDriveKeepsTheOldUnitWhole)
         EXPECT_EQ (snapshotOf (small.get()), before);
     }
 }
+
+// Another program fills the drive once the export has begun to copy: its room was checked up
+// front, so only the copies themselves can find the drive full.
+class DriveFillingProgress : public JobProgress
+{
+public:
+    explicit DriveFillingProgress (const juce::File& fillerToWrite)
+        : filler (fillerToWrite)
+    {
+    }
+
+    bool threadShouldExit() const override { return false; }
+
+    void setProgress (double value) override
+    {
+        if (value <= 0.0 || filled)
+            return;
+
+        filled = true;
+        juce::FileOutputStream out (filler);
+        const juce::HeapBlock<char> block (64 * 1024, true);
+
+        while (out.write (block.get(), 64 * 1024))
+            ;
+    }
+
+    bool filled = false;
+
+private:
+    const juce::File filler;
+};
+
+TEST (UnitExport, ADriveThatFillsDuringTheExportKeepsTheOldUnitWhole)
+{
+    Fixture f;
+    SmallDrive small (f.scratch.child ("drive"), 16 * 1024 * 1024);
+
+    if (!small.isMounted())
+        GTEST_SKIP() << "this process may not mount a small file system";
+
+    fillOldUnit (small.get());
+    const auto makerFolder = UnitFolder::getUnitFolder (small.get()).getParentDirectory();
+    const auto before = snapshotOf (makerFolder);
+
+    DriveFillingProgress filling (small.get().getChildFile ("filler.bin"));
+    EXPECT_EQ (exportFrom (f.data, small.get(), &filling), "copy");
+    ASSERT_TRUE (filling.filled);
+
+    // The old unit as it was, and nothing of the new one left beside it.
+    EXPECT_EQ (snapshotOf (makerFolder), before);
+}
 } // namespace
 
 namespace

@@ -5,7 +5,7 @@
 #include "harness/SlotViewsHarness.h"
 #include "support/ScratchFolder.h"
 #include "vantor/slot/SlotViewTestSupport.h"
-#include "vantor/slot/TimeText.h"
+#include "vantor/ui/TimeText.h"
 
 #include <gtest/gtest.h>
 
@@ -270,8 +270,7 @@ TEST_F (SlotViewsGuiTest, MarkerDragMovesTheRangeOnRelease)
     dragFromTo (thumbnail, {endX - 1, 40}, {endX - 150, 40});
     ASSERT_TRUE (pumpMessagesUntil ([this] { return detailState().endSeconds < 1.5; }));
     EXPECT_NEAR (detailState().endSeconds, (endX - 150) / 393.0 * 2.0, 0.02);
-    EXPECT_EQ (detail().getTimeLabel().getText(),
-               vantor::slot::formatPlaybackTime (detailState().endSeconds));
+    EXPECT_EQ (detail().getTimeLabel().getText(), vantor::ui::formatPlaybackTime (detailState().endSeconds));
     screenshot ("slot-detail-end-dragged");
 
     // Zoomed in at the end marker, the view is a quarter of the file around it.

@@ -6,16 +6,15 @@
 
 #include <memory>
 
-namespace vantor::slot
+namespace vantor::ui
 {
 /** The icon with one solid colour swapped for another, for the hover, pressed and marker variants
     of the program's pictures. The pictures write their colours as hex ("#FFFFFF" for white), so a
     replacement of the colour name in the text would silently change nothing; swapping the parsed
     colour cannot miss. Null only if the picture were broken. */
-inline std::unique_ptr<juce::Drawable> tintedIcon (vantor::ui::IconSvgs::Id id, juce::Colour from,
-                                                   juce::Colour to)
+inline std::unique_ptr<juce::Drawable> tintedIcon (IconSvgs::Id id, juce::Colour from, juce::Colour to)
 {
-    auto drawable = vantor::ui::IconSvgs::createDrawable (id);
+    auto drawable = IconSvgs::createDrawable (id);
 
     if (drawable != nullptr)
         drawable->replaceColour (from, to);
@@ -27,4 +26,4 @@ inline std::unique_ptr<juce::Drawable> tintedIcon (vantor::ui::IconSvgs::Id id, 
 inline const juce::Colour iconWhite{0xffffffff};
 /** The grey of the pictures' normal state. */
 inline const juce::Colour iconGrey{0xffaaaaaa};
-} // namespace vantor::slot
+} // namespace vantor::ui

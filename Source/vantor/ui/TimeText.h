@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vantor::slot
+namespace vantor::ui
 {
 /** A playback time as the views show it, minutes:seconds.milliseconds ("1:15.500", "0:05.250").
     The time is rounded to whole milliseconds before it is split into minutes and seconds: split
@@ -25,4 +25,4 @@ inline int parseHundredths (const juce::String& text)
     return std::isfinite (value) ? (int)std::llround (juce::jlimit (-1.0e7, 1.0e7, value) * 100.0) : 0;
 }
 
-} // namespace vantor::slot
+} // namespace vantor::ui

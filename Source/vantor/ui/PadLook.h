@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vantor::slot
+namespace vantor::ui
 {
-/** Drawing shared by the SLOT views: the pads and the detail editor's play button look alike,
-    and both views carry the same kind of header. */
+/** Drawing shared by the editing views: the SLOT pads, the SLOT editor's play button and the
+    BANK view's export button look alike, and the three views carry the same kind of header. */
 namespace PadLook
 {
 /** A colour of a button face as the look-and-feel adjusts button backgrounds: more saturated
@@ -59,4 +59,4 @@ inline void drawHeader (juce::Graphics& g, const juce::Drawable* titleTab, const
     }
 }
 } // namespace PadLook
-} // namespace vantor::slot
+} // namespace vantor::ui

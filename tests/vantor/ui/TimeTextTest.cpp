@@ -1,4 +1,4 @@
-#include "vantor/slot/TimeText.h"
+#include "vantor/ui/TimeText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace
 {
-using vantor::slot::formatPlaybackTime;
-using vantor::slot::parseHundredths;
+using vantor::ui::formatPlaybackTime;
+using vantor::ui::parseHundredths;
 
 TEST (PlaybackTimeText, ReadsMinutesSecondsAndMillisecondsRoundedFirst)
 {

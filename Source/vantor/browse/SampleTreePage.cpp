@@ -1,0 +1,57 @@
+#include "vantor/browse/SampleTreePage.h"
+
+#include "vantor/browse/SamplePreview.h"
+
+namespace vantor::browse
+{
+void SampleTreePage::preview (const juce::File& file)
+{
+    SamplePreview::play (previewUrl, file);
+}
+
+void SampleTreePage::stopOwnPreview()
+{
+    SamplePreview::stopIfPlaying (previewUrl);
+}
+
+void SampleTreePage::toggleSelectedPreview()
+{
+    if (auto* item = getShownTree().getSelectedItem (0))
+        if (!item->mightContainSubItems())
+            SamplePreview::toggle (previewUrl, juce::File (item->getUniqueName()));
+}
+
+void SampleTreePage::mouseUp (const juce::MouseEvent& e)
+{
+    if (!e.mods.isRightButtonDown() || juce::roundToInt (e.getDistanceFromDragStart()) > 5)
+        return;
+
+    auto& tree = getShownTree();
+    auto menu = makeMenuFor (tree.getItemAt (e.getEventRelativeTo (&tree).getPosition().y));
+
+    if (menu.getNumItems() > 0)
+        menu.showMenuAsync (juce::PopupMenu::Options());
+}
+
+void SampleTreePage::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    SamplePreview::pointAtSlotView (true);
+}
+
+void SampleTreePage::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    SamplePreview::pointAtSlotView (false);
+}
+
+void SampleTreePage::resized()
+{
+    getShownTree().setBounds (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
+}
+
+void SampleTreePage::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.setColour (findColour (juce::ListBox::outlineColourId));
+    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+}
+} // namespace vantor::browse
