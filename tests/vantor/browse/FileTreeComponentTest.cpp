@@ -122,8 +122,11 @@ TEST (FileTree, TheRootItemIsAnnouncedAndShowsTheFolderSortedAndFiltered)
     f.tree->addChangeListener (&counter);
 
     ASSERT_TRUE (f.waitUntilRead());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count >= 1; }) ||
-                 f.tree->getRootFileItem() != nullptr);
+    // JUCE sends a change only to the listeners there at the time: a root made before this test's
+    // listener came is not announced to it, and is there already. Either ends the wait, which
+    // otherwise ran its whole length whenever the reading had been the quicker.
+    EXPECT_TRUE (
+        pumpMessagesUntil ([&] { return counter.count >= 1 || f.tree->getRootFileItem() != nullptr; }));
     auto* root = f.tree->getRootFileItem();
     EXPECT_EQ (root->getUniqueName(), scratch.get().getFullPathName());
     EXPECT_EQ (f.namesUnder (*root).joinIntoString ("|"), "Loops|kick.wav");
