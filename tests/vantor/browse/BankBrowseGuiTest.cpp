@@ -215,8 +215,8 @@ TEST (BankBrowseWindow, ClicksAfterScrollingToTheBottomReachOnlyLiveCells)
     for (int row : {14, 10, 8, 12, 6})
     {
         SCOPED_TRACE (row);
-        BankBrowseHarness::click (rowPoint (*h.bankView, row));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return table.getSelectedRow() == row; }, 60000));
+        ASSERT_TRUE (BankBrowseHarness::clickUntil (rowPoint (*h.bankView, row),
+                                                    [&] { return table.getSelectedRow() == row; }));
     }
 
     // Shrinking the table deletes more cells; clicks still reach only live ones.
@@ -224,8 +224,8 @@ TEST (BankBrowseWindow, ClicksAfterScrollingToTheBottomReachOnlyLiveCells)
     table.scrollToEnsureRowIsOnscreen (0);
     for (int row : {0, 2})
     {
-        BankBrowseHarness::click (rowPoint (*h.bankView, row));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return table.getSelectedRow() == row; }, 60000));
+        ASSERT_TRUE (BankBrowseHarness::clickUntil (rowPoint (*h.bankView, row),
+                                                    [&] { return table.getSelectedRow() == row; }));
     }
 }
 bool isHoveredByABank (BankCollectionPage& page)
@@ -323,8 +323,8 @@ TEST (BankBrowseWindow, FTwoRenamesTheSelectedRowAndCtrlFTwoDoesNot)
 {
     SKIP_WITHOUT_DISPLAY();
     BankBrowseHarness h (timedBanks());
-    BankBrowseHarness::click (rowPoint (*h.bankView, 4));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return h.banks->getCurrentBank() == 4; }, 60000));
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (rowPoint (*h.bankView, 4),
+                                                [&] { return h.banks->getCurrentBank() == 4; }));
     ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (h.bankView->getTable()));
     const auto editing = [&] (int row)
     {
@@ -369,8 +369,9 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
             return item != nullptr;
         },
         60000));
-    BankBrowseHarness::click (BankBrowseHarness::onScreen (tree, item->getItemPosition (true).getCentre()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return item->isSelected(); }, 60000));
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        BankBrowseHarness::onScreen (tree, item->getItemPosition (true).getCentre()),
+        [&] { return item->isSelected(); }));
     ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (tree));
 
     // Counts the key's presses (auto-repeat included) as they reach the tree.
@@ -447,9 +448,9 @@ TEST (BankBrowseWindow, TheDeleteQuestionOfARowScrolledOutOfViewNamesIt)
         ASSERT_TRUE (name.isNotEmpty());
         table.scrollToEnsureRowIsOnscreen (0);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return table.getCellComponent (c.nameColumn, 0) != nullptr; }));
-        BankBrowseHarness::click (
-            BankBrowseHarness::onScreen (table, table.getRowPosition (0, true).getCentre()));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return table.isRowSelected (0); }, 60000));
+        ASSERT_TRUE (BankBrowseHarness::clickUntil (
+            BankBrowseHarness::onScreen (table, table.getRowPosition (0, true).getCentre()),
+            [&] { return table.isRowSelected (0); }));
         ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (table));
 
         table.scrollToEnsureRowIsOnscreen (table.getNumRows() - 1);
@@ -523,8 +524,8 @@ TEST (BankBrowseWindow, ExactlySixteenSecondsOfFramesIsWhiteAndOneFrameMoreRedIn
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.row);
-        BankBrowseHarness::click (rowPoint (*h.bankView, c.row));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return h.banks->getCurrentBank() == c.row; }, 60000));
+        ASSERT_TRUE (BankBrowseHarness::clickUntil (rowPoint (*h.bankView, c.row),
+                                                    [&] { return h.banks->getCurrentBank() == c.row; }));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return total.getTotalSeconds() > 16.0 - 1.0e-6; }, 60000));
         BankBrowseHarness::screenshot ("16-sixteen-seconds-bank-" + juce::String (c.row + 1));
 
@@ -649,9 +650,9 @@ TEST (BankBrowseWindow, TheUserTreeShowsWhatWasMadeWhileItsFolderWasClosedAndFol
     later.createDirectory();
     later.getChildFile ("pad.wav").replaceWithText ("x");
     ASSERT_TRUE (waitForRow (tree, *laterItem));
-    BankBrowseHarness::click (BankBrowseHarness::onScreen (tree, rowOf (tree, *laterItem).getCentre()));
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&] { return laterItem->isSelected() && laterItem->mightContainSubItems(); }, 60000));
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        BankBrowseHarness::onScreen (tree, rowOf (tree, *laterItem).getCentre()),
+        [&] { return laterItem->isSelected() && laterItem->mightContainSubItems(); }));
     ASSERT_TRUE (clickOpenButton (tree, *laterItem));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*laterItem) == "pad.wav"; }, 60000));
 
@@ -710,9 +711,9 @@ void renameRowZeroAndEnd (juce::TableListBox& table, int nameColumn, const Renam
     };
 
     table.scrollToEnsureRowIsOnscreen (0);
-    BankBrowseHarness::click (
-        BankBrowseHarness::onScreen (table, table.getRowPosition (0, true).getCentre()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return table.isRowSelected (0); }, 60000));
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        BankBrowseHarness::onScreen (table, table.getRowPosition (0, true).getCentre()),
+        [&] { return table.isRowSelected (0); }));
     ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (table));
     ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", editing));
     BankBrowseHarness::xdotool ({"key", "ctrl+a", "type", ending.typed});

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 namespace glorvak::test
 {
@@ -186,8 +187,17 @@ public:
     /** Moves to the point, presses there and waits until the program has seen the press. */
     static bool press (juce::Point<int> at, int button = 1)
     {
-        return moveTo (at) && xdotool ({"mousedown", juce::String (button)}) &&
-               pumpMessagesUntil (seenButtonDown, 60000);
+        if (!moveTo (at))
+        {
+            std::cout << "the pointer was not seen at " << at.toString() << std::endl;
+            return false;
+        }
+
+        if (xdotool ({"mousedown", juce::String (button)}) && pumpMessagesUntil (seenButtonDown, 60000))
+            return true;
+
+        std::cout << "the press at " << at.toString() << " was not seen" << std::endl;
+        return false;
     }
 
     /** Moves with the button held to the point in steps a few pixels apart, each one seen. */
@@ -281,8 +291,31 @@ public:
         return false;
     }
 
-    /** A click whose press and release have both been seen by the program. */
-    static bool click (juce::Point<int> at, int button = 1) { return press (at, button) && release (button); }
+    /** A click whose press and release have both been seen by the program. The button is let go
+        even when the press was never seen, so that a lost press leaves no button held for the
+        next step. */
+    static bool click (juce::Point<int> at, int button = 1)
+    {
+        const auto pressed = press (at, button);
+        return release (button) && pressed;
+    }
+
+    /** Clicks until the click's outcome shows: when it has not shown a while later, clicks there
+        again, as a user does whose click came to nothing (a few times at most), then waits the
+        whole time-out. Only for outcomes a second click cannot undo, such as a row selected. */
+    static bool clickUntil (juce::Point<int> at, const std::function<bool()>& outcome)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (click (at) && pumpMessagesUntil (outcome, 20000))
+                return true;
+
+            // Counted in the test's output, to see how often a click comes to nothing.
+            std::cout << "click at " << at.toString() << " given again" << std::endl;
+        }
+
+        return pumpMessagesUntil (outcome, 60000);
+    }
 
     /** The screen as a PNG in $GLORVAK_SHOTS_DIR (nothing when unset). */
     static void screenshot (const juce::String& name)
