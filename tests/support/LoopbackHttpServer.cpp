@@ -99,6 +99,7 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::text (int status, con
 {
     Response response;
     response.status = status;
+    response.reason = status == 200 ? "OK" : "Failed";
     response.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
     return response;
 }

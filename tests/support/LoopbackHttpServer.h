@@ -36,7 +36,8 @@ public:
         // Keeps the connection open until release() or the client gives up.
         Hold hold = Hold::no;
 
-        static Response text (int status, const juce::String& body);
+        /** The status, its reason ("OK" for 200, else "Failed") and the text as a UTF-8 body. */
+        static Response text (int status, const juce::String& body = {});
     };
 
     struct Request

@@ -40,13 +40,6 @@ juce::StringArray namesOf (const juce::Array<juce::var>& records)
     return names;
 }
 
-LoopbackHttpServer::Response answer (int status)
-{
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    return response;
-}
-
 class UsageLoggerTest : public ::testing::Test
 {
 protected:
@@ -165,7 +158,7 @@ TEST_F (UsageLoggerTest, RunNsStartAndQuitRecordIsCompletedAndSentByRunNPlusOne)
     EXPECT_TRUE (status()["$ActionStartQuitTime"].isObject());
 
     // Run N+1: the record is completed, appended and uploaded with everything before it.
-    LoopbackHttpServer server (answer (200));
+    LoopbackHttpServer server (LoopbackHttpServer::Response::text (200));
     clock = 2000.0;
     startRun (server.getBaseUrl());
     ASSERT_TRUE (pumpMessagesUntil ([] { return !UsageLogger::isUploading(); }));
@@ -217,7 +210,7 @@ TEST_F (UsageLoggerTest, OnlyAnAcceptedUploadDropsTheRecords)
         startRun (refusingUrl());
         endRun();
 
-        LoopbackHttpServer server (answer (c.status));
+        LoopbackHttpServer server (LoopbackHttpServer::Response::text (c.status));
         startRun (c.status == 0 ? refusingUrl() : server.getBaseUrl());
         ASSERT_TRUE (pumpMessagesUntil ([] { return !UsageLogger::isUploading(); }));
 
@@ -235,7 +228,7 @@ TEST_F (UsageLoggerTest, RecordsWrittenWhileTheUploadRunsStay)
     startRun (refusingUrl());
     endRun();
 
-    auto held = answer (200);
+    auto held = LoopbackHttpServer::Response::text (200);
     held.hold = LoopbackHttpServer::Response::Hold::beforeAnswer;
     LoopbackHttpServer server (held);
     startRun (server.getBaseUrl());
@@ -271,7 +264,7 @@ TEST_F (UsageLoggerTest, TheSessionFileIsCappedOldestFirstAlsoWhileAnUploadRuns)
 
     // Run N+1: the cap drops records from the front while the upload of the older ones is pending;
     // accepting it must not cut into what came after.
-    auto held = answer (200);
+    auto held = LoopbackHttpServer::Response::text (200);
     held.hold = LoopbackHttpServer::Response::Hold::beforeAnswer;
     LoopbackHttpServer server (held);
     startRun (server.getBaseUrl(), cap);

@@ -18,15 +18,6 @@ juce::MemoryBlock blockOf (const juce::String& text)
     return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
-LoopbackHttpServer::Response answer (int status, const juce::String& body = {})
-{
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    response.reason = status == 200 ? "OK" : "Failed";
-    response.body = blockOf (body);
-    return response;
-}
-
 // One upload with its outcome, pumped on the message thread.
 struct Outcome
 {
@@ -47,7 +38,7 @@ const juce::String endpointPath = "/api/log/v1/log";
 
 TEST (WebUploader, SendsTheRecordsAsOneMultipartPost)
 {
-    LoopbackHttpServer server (answer (200));
+    LoopbackHttpServer server (LoopbackHttpServer::Response::text (200));
     ASSERT_TRUE (server.isListening());
 
     const auto records = blockOf ("{\"action\": \"Static\"}\r\n{\"action\": \"Count\"}\r\n");
@@ -112,11 +103,12 @@ TEST (WebUploader, ReportsTheAnswerOfTheEndpoint)
     const juce::String hugeBody = juce::String::repeatedString ("x", 1024 * 1024);
 
     const Case cases[] = {
-        {"accepted", answer (200, "ignored"), true, {}},
-        {"server error without body", answer (500), false, "Unknown Error"},
-        {"refusal with body", answer (403, "<Error><Message>denied</Message></Error>"), false,
+        {"accepted", LoopbackHttpServer::Response::text (200, "ignored"), true, {}},
+        {"server error without body", LoopbackHttpServer::Response::text (500), false, "Unknown Error"},
+        {"refusal with body",
+         LoopbackHttpServer::Response::text (403, "<Error><Message>denied</Message></Error>"), false,
          "<Error><Message>denied</Message></Error>"},
-        {"endless body is cut", answer (503, hugeBody), false,
+        {"endless body is cut", LoopbackHttpServer::Response::text (503, hugeBody), false,
          hugeBody.substring (0, common::WebUploader::maxResponseBodyBytes)},
     };
 
@@ -151,7 +143,7 @@ TEST (WebUploader, ARefusedConnectionIsAConnectionError)
 
 TEST (WebUploader, RefusesASecondUploadWhileTheFirstRuns)
 {
-    auto held = answer (200);
+    auto held = LoopbackHttpServer::Response::text (200);
     held.hold = LoopbackHttpServer::Response::Hold::beforeAnswer;
     LoopbackHttpServer server (held);
     common::WebUploader uploader;
@@ -174,7 +166,7 @@ TEST (WebUploader, RefusesASecondUploadWhileTheFirstRuns)
 
 TEST (WebUploader, DeletingItWhileARequestIsPendingReportsNothing)
 {
-    auto held = answer (200);
+    auto held = LoopbackHttpServer::Response::text (200);
     held.hold = LoopbackHttpServer::Response::Hold::beforeAnswer;
     LoopbackHttpServer server (held);
     Outcome outcome;

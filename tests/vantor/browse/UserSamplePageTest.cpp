@@ -45,9 +45,9 @@ juce::var storedPins()
     return common::AppSettingsSingleton::getInstance()->getValue (common::SettingsKey::PinnedFolders, {});
 }
 
-struct PageFixture
+struct UserPageFixture
 {
-    PageFixture()
+    UserPageFixture()
     {
         common::AppSettingsSingleton::getInstance()->setValue (common::SettingsKey::PinnedFolders, {});
         page = std::make_unique<UserSamplePage> (volumes.makeList());
@@ -80,7 +80,7 @@ TEST (UserSamplePage, AVolumeArrivesAndLeavesAboutASecondAfterTheChange)
 {
     ScratchFolder scratch;
     scratch.child ("stick").createDirectory();
-    PageFixture f;
+    UserPageFixture f;
     const auto stick = scratch.child ("stick").getFullPathName();
     EXPECT_FALSE (f.page->getSourceNames().contains (stick));
 
@@ -108,7 +108,7 @@ TEST (UserSamplePage, RowsOfAVolumeThatLeavesAreDroppedBeforeItsItemsDie)
     for (int i = 0; i < 8; ++i)
         scratch.child ("stick/s" + juce::String (i) + ".wav").replaceWithText ("x");
 
-    PageFixture f;
+    UserPageFixture f;
     f.volumes.set ({scratch.child ("stick")});
     f.volumes.change();
     const auto stick = scratch.child ("stick").getFullPathName();
@@ -153,7 +153,7 @@ TEST (UserSamplePage, PinsAndUnpinsAreStoredAndReadBackFromTheSettingsFile)
     ScratchFolder scratch;
     const auto folder = scratch.child ("Drums");
     folder.createDirectory();
-    PageFixture f;
+    UserPageFixture f;
     auto* settings = common::AppSettingsSingleton::getInstance();
     const auto savesBefore = settings->getNumberOfSaves();
 
@@ -190,7 +190,7 @@ TEST (UserSamplePage, MenusOfferPinUnpinPreviewAndShowWhereTheyApply)
     ScratchFolder scratch;
     scratch.child ("stick/Loops").createDirectory();
     scratch.child ("stick/kick.wav").replaceWithText ("x");
-    PageFixture f;
+    UserPageFixture f;
     f.volumes.set ({scratch.child ("stick")});
     f.volumes.change();
     f.page->pin (scratch.child ("stick/Loops").getFullPathName());

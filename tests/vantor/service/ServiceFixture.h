@@ -23,6 +23,10 @@ using vantor::dataset::WyxSlot;
 using vantor::service::ClipboardInfo;
 using vantor::service::MessageCode;
 
+// The kinds of message the service posts, as a PostedMessage records them.
+constexpr int error = vantor::service::ISendErrorMessage::error;
+constexpr int notice = vantor::service::ISendErrorMessage::notice;
+
 struct PostedMessage
 {
     juce::String text;

@@ -5,10 +5,6 @@
 namespace
 {
 using namespace glorvak::test;
-using vantor::service::ISendErrorMessage;
-
-constexpr int error = ISendErrorMessage::error;
-constexpr int notice = ISendErrorMessage::notice;
 
 using VantorServiceBanks = ServiceFixture;
 

@@ -8,10 +8,6 @@ namespace
 {
 using namespace glorvak::test;
 using vantor::service::BpmMath;
-using vantor::service::ISendErrorMessage;
-
-constexpr int error = ISendErrorMessage::error;
-constexpr int notice = ISendErrorMessage::notice;
 
 //==============================================================================
 // A SLOT whose reader reports what a test asks for, so lengths of half an hour need no such file.

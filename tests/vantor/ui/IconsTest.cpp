@@ -6,7 +6,7 @@
 
 namespace
 {
-struct IconCase
+struct WarningSignCase
 {
     const char* name;
     const char* svg;
@@ -19,7 +19,7 @@ struct IconCase
 // Each warning sign parses into a picture that stays on its canvas: white triangle, mark cut out.
 TEST (Icons, WarningSignsDrawAWhiteTriangleWithACutOutMark)
 {
-    const IconCase cases[] = {
+    const WarningSignCase cases[] = {
         {"alert window", vantor::ui::icons::warningIcon, 30, {0, 0, 30, 30}, {6, 23}, {15, 14}},
         {"bubble", vantor::ui::icons::bubbleWarningIcon, 16, {0, 0, 16, 13}, {3, 11}, {8, 6}},
     };
