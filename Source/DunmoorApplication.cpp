@@ -104,6 +104,7 @@ void DunmoorApplication::initialise (const juce::String&)
     common::ProcessMemory::keepFreedBuffersForReuse();
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
     strandedXEventWaker = std::make_unique<StrandedXEventWaker>();
+    forgottenChildReaper = std::make_unique<ForgottenChildReaper>();
 
     splash = new juce::SplashScreen (common::AppInfo::getProductName(), loadSplashImage(), false);
     splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), false);
@@ -173,6 +174,7 @@ void DunmoorApplication::shutdown()
     // those few hundred milliseconds crashed in Xlib. End them while the display is open.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     strandedXEventWaker.reset();
+    forgottenChildReaper.reset();
 
     // Saved now, while this instance still holds the data folder: a start right after us must
     // read the settings as we left them.

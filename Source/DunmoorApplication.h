@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ForgottenChildReaper.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
 #include "StrandedXEventWaker.h"
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StrandedXEventWaker> strandedXEventWaker;
+    std::unique_ptr<ForgottenChildReaper> forgottenChildReaper;
     bool isSecondStart = false;
     bool attentionWanted = false; // a second start came while the splash was up
 };

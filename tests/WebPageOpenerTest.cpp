@@ -1,6 +1,6 @@
 #include "WebPageOpener.h"
 
-#include "support/ChildProcesses.h"
+#include "common/ChildProcesses.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 
@@ -91,8 +91,8 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
 {
     const auto openers = []
     {
-        std::vector<glorvak::test::ProcessEntry> found;
-        for (const auto& child : glorvak::test::childProcessesOf (getpid()))
+        std::vector<common::ProcessEntry> found;
+        for (const auto& child : common::childProcessesOf (getpid()))
             if (child.name == "xdg-open")
                 found.push_back (child);
         return found;
@@ -107,7 +107,7 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
 
     // Each stand-in ends right after writing; a child that ended stays in the process table, as
     // defunct, until it is reaped. Both must go without another page being opened.
-    std::vector<glorvak::test::ProcessEntry> left;
+    std::vector<common::ProcessEntry> left;
     EXPECT_TRUE (pumpMessagesUntil (
         [&]
         {

@@ -4,8 +4,8 @@
 // its own (the executable hard-linked, so it is the very file that was built) with translation
 // files it has written into.
 
+#include "common/ChildProcesses.h"
 #include "program/ProgramSteps.h"
-#include "support/ChildProcesses.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 using namespace glorvak::test;
+using common::childProcessesOf;
+using common::ProcessEntry;
 
 namespace
 {
@@ -127,14 +129,14 @@ TEST_F (ProgramHelpPages, ManualAndPrivacyPolicyEachCallXdgOpenOnceWithTheAddres
     ASSERT_TRUE (waitForCalls (run, 2));
 
     // Both stand-ins end right after writing; an ended child the program never reaps would stay
-    // in the process table as defunct.
+    // in the process table as defunct. None may: neither an opener nor a child JUCE started.
     std::vector<ProcessEntry> left;
     EXPECT_TRUE (run.waitUntil (
         [&]
         {
             left.clear();
             for (const auto& child : childProcessesOf (run.pid()))
-                if (child.name == "xdg-open")
+                if (child.name == "xdg-open" || child.state == 'Z')
                     left.push_back (child);
             return left.empty();
         }))

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+#include <vector>
+
+namespace common
+{
+/** A process as /proc shows it. */
+struct ProcessEntry
+{
+    pid_t pid = 0;
+    char state = '?';  // 'Z' for one that has ended and was never reaped by its parent
+    juce::String name; // the command's name, at most 15 characters
+};
+
+/** The children of a process now, running or defunct, read from /proc (every process's parent
+    is read: the kernel need not list a process's children). Empty where /proc cannot be read. */
+std::vector<ProcessEntry> childProcessesOf (pid_t parent);
+} // namespace common

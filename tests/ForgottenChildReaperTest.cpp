@@ -1,0 +1,62 @@
+#include "ForgottenChildReaper.h"
+
+#include "common/ChildProcesses.h"
+#include "support/MessagePump.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using glorvak::test::pumpMessagesUntil;
+using glorvak::test::ScratchFolder;
+
+namespace
+{
+/** Starts a script of that name which exits at once with the code, and, as JUCE does with the
+    children it gives up on, never waits for it: it stays defunct until someone reaps it. */
+pid_t startAndForget (ScratchFolder& scratch, const juce::String& name, int exitCode)
+{
+    const auto script = scratch.child ("bin").getChildFile (name);
+    script.getParentDirectory().createDirectory();
+    script.replaceWithText ("#!/bin/sh\nexit " + juce::String (exitCode) + "\n", false, false, "\n");
+    script.setExecutePermission (true);
+
+    const auto path = script.getFullPathName().toStdString();
+    char* const arguments[] = {const_cast<char*> (path.c_str()), nullptr};
+    pid_t pid = 0;
+    return posix_spawn (&pid, path.c_str(), nullptr, nullptr, arguments, environ) == 0 ? pid : 0;
+}
+
+char stateOf (pid_t pid)
+{
+    for (const auto& child : common::childProcessesOf (getpid()))
+        if (child.pid == pid)
+            return child.state;
+    return 0; // not a child (any more)
+}
+} // namespace
+
+// A forgotten "gsettings" goes once it has ended; another ended child stays for its starter, who
+// still gets its exit status.
+TEST (ForgottenChildReaper, ReapsEndedChildrenOfItsNamesOnlyAndLeavesOthersTheirExitStatus)
+{
+    ScratchFolder scratch;
+    const auto forgotten = startAndForget (scratch, "gsettings", 0);
+    const auto owned = startAndForget (scratch, "other-tool", 3);
+    ASSERT_GT (forgotten, 0);
+    ASSERT_GT (owned, 0);
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return stateOf (forgotten) == 'Z' && stateOf (owned) == 'Z'; }, 60000));
+
+    const ForgottenChildReaper reaper;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return stateOf (forgotten) == 0; }, 60000)) << "still defunct";
+    EXPECT_EQ (stateOf (owned), 'Z');
+
+    int status = 0;
+    ASSERT_EQ (waitpid (owned, &status, WNOHANG), owned) << "the other child was taken from its starter";
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 3);
+}
