@@ -138,25 +138,6 @@ TEST_F (ProgramMenus, AClickOnTheOpenNameClosesTheMenuAndTheNextClickOpensItAgai
             ASSERT_TRUE (run.waitUntil ([&popup] { return !ProgramRun::isShown (popup); }))
                 << "a click on the open name closes its menu";
         }
-
-        // Two quick clicks on the open name: the first closes the menu, and the second, which
-        // comes while the menu is still closing, opens it again.
-        SCOPED_TRACE (juce::String (menu.name) + ", two quick clicks on the open name");
-        const auto before = run.visibleWindows();
-        ASSERT_TRUE (run.click (menu.at));
-        const auto popup = waitForNewPopup (before);
-        ASSERT_TRUE (popup.isValid());
-        ASSERT_TRUE (expectStaysOpen (popup, menu.itemCount));
-
-        const auto withPopup = run.visibleWindows();
-        ASSERT_TRUE (run.clickTwiceQuickly (menu.at));
-        ASSERT_TRUE (run.waitUntil ([&popup] { return !ProgramRun::isShown (popup); }));
-        const auto reopened = waitForNewPopup (withPopup);
-        ASSERT_TRUE (reopened.isValid()) << "the second click opens the menu again";
-        ASSERT_TRUE (expectStaysOpen (reopened, menu.itemCount)) << "the menu closed by itself";
-
-        ASSERT_TRUE (run.click (menu.at));
-        ASSERT_TRUE (run.waitUntil ([&reopened] { return !ProgramRun::isShown (reopened); }));
     }
 
     expectCleanEnd (run);

@@ -772,13 +772,6 @@ bool ProgramRun::click (juce::Point<int> inMainWindow, int button)
     return window.isValid() && clickOnScreen (window.bounds.getPosition() + inMainWindow, button);
 }
 
-bool ProgramRun::clickTwiceQuickly (juce::Point<int> inMainWindow)
-{
-    const auto window = mainWindow();
-    return window.isValid() && moveMouse (window.bounds.getPosition() + inMainWindow) &&
-           xdotoolSucceeds ({"click", "--repeat", "2", "--delay", "1", "1"});
-}
-
 bool ProgramRun::drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
 {
     if (!pressMouse (fromInMainWindow))

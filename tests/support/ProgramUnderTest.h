@@ -173,8 +173,6 @@ public:
         Keys in xdotool's names ("alt+F4", "Return", "ctrl+z"); they go to the focused window. */
     bool activate();
     bool click (juce::Point<int> inMainWindow, int button = 1);
-    /** Two clicks a millisecond apart, as quick as a user's hasty second click can be. */
-    bool clickTwiceQuickly (juce::Point<int> inMainWindow);
     bool clickOnScreen (juce::Point<int> onScreen, int button = 1);
     bool moveMouse (juce::Point<int> onScreen);
     bool drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
