@@ -1,6 +1,8 @@
 #pragma once
 
 #include "MainCommandTarget.h"
+#include "PaintBufferKeeper.h"
+#include "ProgramMenuBar.h"
 #include "common/AppSettings.h"
 #include "common/volumes/RemovableVolumeList.h"
 #include "vantor/dataset/UnitJournalCheck.h"
@@ -90,13 +92,14 @@ private:
     std::unique_ptr<TooltipHandler> tooltipHandler;
     std::unique_ptr<common::LocaleNotifier> localeNotifier;
     std::unique_ptr<MenuBarModel> menuBarModel;
-    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::unique_ptr<ProgramMenuBar> menuBar;
     std::unique_ptr<juce::Viewport> viewport;
     std::unique_ptr<vantor::VantorComponent> vantorComponent;
     std::unique_ptr<common::RemovableVolumeList> volumeList; // names the drive roots in file lists
     std::unique_ptr<vantor::dataset::UnitJournalCheck> unitJournalCheck; // listens to volumeList
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MenuRefresher> menuRefresher;
+    std::unique_ptr<PaintBufferKeeper> paintBufferKeeper; // keeps the menus open, see its class
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

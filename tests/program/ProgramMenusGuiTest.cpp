@@ -4,6 +4,8 @@
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace glorvak::test;
@@ -57,8 +59,7 @@ TEST_F (ProgramMenus, MenusShowTheirItemsPreferencesIsGreyedWhileOpenAndAboutOpe
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ (ProgramRun::isGreyed (lines, i), i == checkForUpdatesItem && !updatesOffered)
             << "Help item " << i;
-    // Closed with Escape, as the File menu is above. Not by a click on its open name: after that,
-    // JUCE 7.0.5's bar was seen to close every new popup at once.
+    // Closed with Escape, as the File menu is above; clicks on the open names are the next test's.
     ASSERT_TRUE (run.key ("Escape"));
 
     // The About box, twice: each time one window of its own, gone after OK.
@@ -74,6 +75,69 @@ TEST_F (ProgramMenus, MenusShowTheirItemsPreferencesIsGreyedWhileOpenAndAboutOpe
         run.screenshot ("program-about-" + juce::String (opening));
         ASSERT_TRUE (run.key ("Return"));
         ASSERT_TRUE (run.waitUntil ([&run] { return otherWindows (run).empty(); }));
+    }
+
+    expectCleanEnd (run);
+}
+
+TEST_F (ProgramMenus, AClickOnTheOpenNameClosesTheMenuAndTheNextClickOpensItAgain)
+{
+    ProgramRun run (user);
+    ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
+    ASSERT_TRUE (run.activate());
+
+    const struct
+    {
+        const char* name;
+        juce::Point<int> at;
+        size_t itemCount;
+    } menus[] = {{"File", fileMenu, fileItemCount}, {"Help", helpMenu, helpItemCount}};
+
+    const auto waitForNewPopup = [&run] (const std::vector<ProgramWindow>& before)
+    {
+        return run.waitForWindow (
+            [&] (const ProgramWindow& w)
+            {
+                return w.id != run.mainWindow().id &&
+                       std::none_of (before.begin(), before.end(),
+                                     [&w] (const ProgramWindow& old) { return old.id == w.id; });
+            });
+    };
+
+    // It stays open: its items are read from the screen, and it still shows afterwards.
+    const auto expectStaysOpen = [&run] (const ProgramWindow& popup, size_t itemCount)
+    {
+        EXPECT_EQ (run.readMenuLines (popup).size(), itemCount);
+        return ProgramRun::isShown (popup);
+    };
+
+    // The pointer stays on the name throughout, as a user's does who clicks it again and again.
+    // Before the last round the hand rests there a while: a window that has painted nothing for a
+    // few seconds is where a menu used to close as soon as it had opened (the first repaint after
+    // such a pause, the lit name, made the window manager answer, and JUCE closed the menu).
+    // This pause makes the case; no outcome is waited for by it.
+    constexpr int restingHandMs = 4000;
+
+    for (const auto& menu : menus)
+    {
+        for (int round = 1; round <= 3; ++round)
+        {
+            SCOPED_TRACE (juce::String (menu.name) + ", round " + juce::String (round));
+            if (round == 3)
+                juce::Thread::sleep (restingHandMs);
+
+            const auto before = run.visibleWindows();
+            ASSERT_TRUE (run.click (menu.at));
+            const auto popup = waitForNewPopup (before);
+            ASSERT_TRUE (popup.isValid()) << "one click on the closed name opens its menu";
+            ASSERT_TRUE (expectStaysOpen (popup, menu.itemCount)) << "the menu closed by itself";
+            if (round == 3)
+                run.screenshot ("program-menu-reopened-" + juce::String (menu.name).toLowerCase());
+
+            ASSERT_TRUE (run.click (menu.at));
+            ASSERT_TRUE (run.waitUntil ([&popup] { return !ProgramRun::isShown (popup); }))
+                << "a click on the open name closes its menu";
+        }
     }
 
     expectCleanEnd (run);
