@@ -113,7 +113,8 @@ public:
         const auto folder = locate();
         missing = !folder.isDirectory();
         list->setDirectory (folder);
-        tree = std::make_unique<FileTreeComponent> (*list);
+        tree =
+            std::make_unique<FileTreeComponent> (*list, FileTreeComponent::RootItemShown::inAnotherTreeView);
         tree->setDragAndDropDescription ("UserSample_" + name);
         tree->addChangeListener (this);
         tree->addListener (this);
@@ -138,7 +139,7 @@ public:
 
     juce::TreeViewItem* getItem()
     {
-        if (auto* root = tree->getRootItem())
+        if (auto* root = tree->getRootFileItem())
             return root;
 
         if (placeholder == nullptr)

@@ -816,3 +816,68 @@ TEST (BankBrowseWindow, ARenameOfACollectionRowEndsWithTheTableFocused)
             60000));
     }
 }
+
+namespace
+{
+// The tree's rows from the top, each with its place as the tree view laid it out.
+juce::String rowsOfTree (juce::TreeView& tree)
+{
+    juce::StringArray rows;
+    for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+        if (auto* item = tree.getItemOnRow (row))
+            rows.add (item->getUniqueName().fromLastOccurrenceOf ("/", false, false) + " y " +
+                      juce::String (item->getItemPosition (false).getY()));
+    return rows.joinIntoString ("|");
+}
+
+// A folder pinned while the tree shows a long open folder: its new row reports its own place,
+// and a Page Down from it moves the selection by the tree's height less one row, as from any
+// other row.
+TEST (BankBrowseWindow, APageDownFromANewlyPinnedFolderMovesAWholePage)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h ({});
+    const auto stick = h.scratch.child ("LongStick");
+    stick.createDirectory();
+    for (int i = 0; i < 80; ++i)
+        stick.getChildFile ("take " + juce::String (i).paddedLeft ('0', 2) + ".wav").replaceWithText ("x");
+    h.volumes.set ({stick});
+    h.volumes.change();
+
+    auto& user = h.browseView->getSamplePage().getUserPage();
+    auto& tree = user.getTreeView();
+    auto& top = *tree.getRootItem();
+    juce::TreeViewItem* stickItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (stickItem = subItemNamed (top, stick.getFullPathName(), true)) != nullptr; }, 60000));
+    ASSERT_TRUE (clickOpenButton (tree, *stickItem));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return stickItem->getNumSubItems() == 80; }, 60000));
+
+    const auto pinnedFolder = h.scratch.child ("PinnedLater");
+    pinnedFolder.createDirectory();
+    user.pin (pinnedFolder.getFullPathName());
+    auto& pinnedFolders = user.getPinnedFoldersItem();
+    juce::TreeViewItem* pinnedItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] {
+            return (pinnedItem = subItemNamed (pinnedFolders, pinnedFolder.getFullPathName(), true)) !=
+                   nullptr;
+        },
+        60000));
+    ASSERT_TRUE (waitForRow (tree, *pinnedItem));
+    const auto row = rowOf (tree, *pinnedItem);
+    EXPECT_EQ (pinnedItem->getItemPosition (true).getY(), row.getY()) << rowsOfTree (tree);
+
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (BankBrowseHarness::onScreen (tree, row.getCentre()),
+                                                [&] { return pinnedItem->isSelected(); }));
+    const int startRow = pinnedItem->getRowNumberInTree();
+    const int rowHeight = pinnedItem->getItemHeight();
+    const int rowsPerPage = (tree.getHeight() - rowHeight + rowHeight - 1) / rowHeight;
+    ASSERT_LT (startRow + rowsPerPage, tree.getNumRowsInTree()) << "the page needs rows below it";
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("Next", [&] { return !pinnedItem->isSelected(); }));
+    auto* selected = tree.getSelectedItem (0);
+    ASSERT_NE (selected, nullptr);
+    EXPECT_EQ (selected->getRowNumberInTree(), startRow + rowsPerPage) << rowsOfTree (tree);
+    BankBrowseHarness::screenshot ("19-user-tree-page-down-from-a-new-pin");
+}
+} // namespace
