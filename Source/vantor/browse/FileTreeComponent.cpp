@@ -134,6 +134,20 @@ void FileTreeComponent::deleteRootFileItem()
     rootFileItem.reset();
 }
 
+// The base's sendMouseClickMessage and sendDoubleClickMessage tell the listeners only when the
+// folder of its own contents list exists, and this tree never gives that list a folder.
+void FileTreeComponent::notifyClicked (const juce::File& file, const juce::MouseEvent& e)
+{
+    juce::Component::BailOutChecker checker (this);
+    listeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileClicked (file, e); });
+}
+
+void FileTreeComponent::notifyDoubleClicked (const juce::File& file)
+{
+    juce::Component::BailOutChecker checker (this);
+    listeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileDoubleClicked (file); });
+}
+
 int FileTreeComponent::getNumSelectedFiles() const
 {
     return juce::TreeView::getNumSelectedItems();

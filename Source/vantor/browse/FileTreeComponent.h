@@ -89,11 +89,8 @@ public:
     const juce::FileFilter* getFilter() const noexcept { return filter; }
     juce::TimeSliceThread& getThread() noexcept { return thread; }
     void notifySelectionChanged() { sendSelectionChangeMessage(); }
-    void notifyClicked (const juce::File& file, const juce::MouseEvent& e)
-    {
-        sendMouseClickMessage (file, e);
-    }
-    void notifyDoubleClicked (const juce::File& file) { sendDoubleClickMessage (file); }
+    void notifyClicked (const juce::File& file, const juce::MouseEvent& e);
+    void notifyDoubleClicked (const juce::File& file);
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
