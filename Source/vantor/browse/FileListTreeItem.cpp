@@ -103,6 +103,18 @@ void FileListTreeItem::readFolder()
     subList->setDirectory (entry.file);
 }
 
+void FileListTreeItem::readFolderIfOpenWithoutList()
+{
+    if (isOpen() && isFolder() && !hasCurrentList())
+        readFolder();
+}
+
+void FileListTreeItem::folderMayHaveAppeared()
+{
+    treeHasChanged();
+    readFolderIfOpenWithoutList();
+}
+
 void FileListTreeItem::forgetFolder()
 {
     rootListIsCurrent = false;
@@ -152,9 +164,7 @@ void FileListTreeItem::followList (const FolderContentsList& list)
         if (item != nullptr && item->getFile() == e.file && item->entry.isDirectory == e.isDirectory)
         {
             item->updateEntry (e);
-
-            if (item->isOpen() && item->isFolder() && !item->hasCurrentList())
-                item->readFolder();
+            item->readFolderIfOpenWithoutList();
         }
         else
         {

@@ -43,6 +43,10 @@ public:
         reading. */
     void markRootListRead() noexcept { rootListIsCurrent = true; }
 
+    /** The folder test may pass now (a root folder that was missing has appeared): the row gains
+        its open button, and an item that was opened while it was missing reads its folder. */
+    void folderMayHaveAppeared();
+
     /** The icon the row shows now (open or closed folder, or audio file). */
     const juce::Image& getIcon() const;
 
@@ -62,6 +66,9 @@ private:
     bool isRoot() const;
     /** Starts a new reading of the folder (the root: when its list is not current). */
     void readFolder();
+    /** An open folder item without a list (opened while it was missing, or a list dropped by a
+        parent's closing) starts a reading. */
+    void readFolderIfOpenWithoutList();
     /** Drops the folder's list and those below it; the items stay until the next reading. */
     void forgetFolder();
     bool hasCurrentList() const { return isRoot() ? rootListIsCurrent : subList != nullptr; }

@@ -43,9 +43,10 @@ FileTreeComponent::Icons FileTreeComponent::renderIcons()
     return {renderIcon (openFolderSvg), renderIcon (closedFolderSvg), renderIcon (audioFileSvg)};
 }
 
-FileTreeComponent::FileTreeComponent (FolderContentsList& listToShow)
+FileTreeComponent::FileTreeComponent (FolderContentsList& listToShow, RootItemShown shown)
     : juce::DirectoryContentsDisplayComponent (list)
     , rootList (listToShow)
+    , rootItemShown (shown)
     , filter (listToShow.getFilter())
     , thread (listToShow.getThread())
     , icons (renderIcons())
@@ -60,7 +61,7 @@ FileTreeComponent::FileTreeComponent (FolderContentsList& listToShow)
 FileTreeComponent::~FileTreeComponent()
 {
     rootList.removeChangeListener (this);
-    deleteRootItem();
+    deleteRootFileItem();
 }
 
 void FileTreeComponent::setDragAndDropDescription (const juce::String& description)
@@ -74,8 +75,8 @@ void FileTreeComponent::setItemHeight (int newHeight)
     {
         itemHeight = newHeight;
 
-        if (auto* root = getRootItem())
-            root->treeHasChanged();
+        if (rootFileItem != nullptr)
+            rootFileItem->treeHasChanged();
     }
 }
 
@@ -102,19 +103,49 @@ void FileTreeComponent::makeRootItem()
     if (rootList.getDirectory() == juce::File())
         return;
 
-    if (rootFileItem != nullptr)
-        if (auto* host = rootFileItem->getParentItem()) // taken into another tree view
-            host->removeSubItem (rootFileItem->getIndexInParent(), false);
-
-    deleteRootItem();
+    deleteRootFileItem();
 
     FolderContentsList::Entry entry;
     entry.file = rootList.getDirectory();
-    rootFileItem = new FileListTreeItem (*this, entry, false);
+    rootFileItem = std::make_unique<FileListTreeItem> (*this, entry, false);
     rootFileItem->markRootListRead(); // this reading is the one it opens with
-    setRootItem (rootFileItem);       // the hidden root is opened, which fills it from the list
+
+    // Opened as a hidden root is, which fills it from the list.
+    if (rootItemShown == RootItemShown::inThisTree)
+        setRootItem (rootFileItem.get());
+    else
+        rootFileItem->setOpen (true);
+
     rootFileItem->followList (rootList);
     sendChangeMessage();
+}
+
+void FileTreeComponent::deleteRootFileItem()
+{
+    if (rootFileItem == nullptr)
+        return;
+
+    if (auto* host = rootFileItem->getParentItem()) // taken into another tree view
+        host->removeSubItem (rootFileItem->getIndexInParent(), false);
+
+    if (getRootItem() == rootFileItem.get())
+        setRootItem (nullptr);
+
+    rootFileItem.reset();
+}
+
+// The base's sendMouseClickMessage and sendDoubleClickMessage tell the listeners only when the
+// folder of its own contents list exists, and this tree never gives that list a folder.
+void FileTreeComponent::notifyClicked (const juce::File& file, const juce::MouseEvent& e)
+{
+    juce::Component::BailOutChecker checker (this);
+    listeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileClicked (file, e); });
+}
+
+void FileTreeComponent::notifyDoubleClicked (const juce::File& file)
+{
+    juce::Component::BailOutChecker checker (this);
+    listeners.callChecked (checker, [&] (juce::FileBrowserListener& l) { l.fileDoubleClicked (file); });
 }
 
 int FileTreeComponent::getNumSelectedFiles() const
@@ -157,8 +188,8 @@ juce::TreeViewItem* findItem (juce::TreeViewItem& item, const juce::String& uniq
 
 void FileTreeComponent::setSelectedFile (const juce::File& file)
 {
-    if (auto* root = getRootItem())
-        if (auto* item = findItem (*root, file.getFullPathName()))
+    if (rootFileItem != nullptr)
+        if (auto* item = findItem (*rootFileItem, file.getFullPathName()))
         {
             item->setSelected (true, true);
             return;

@@ -15,8 +15,10 @@ class FileListTreeItem;
     as a whole), the three row icons rendered once per tree.
 
     The tree announces (as a change broadcaster) each new root item, so a page may take that item
-    into a tree view of its own. A root folder that does not exist passes no folder test: its
-    item has no open button and drags like a file.
+    into a tree view of its own. Such a tree is made with RootItemShown::inAnotherTreeView and
+    keeps its root item out of its own view: a tree view lays its hidden root out at -itemHeight,
+    which would overwrite the item's place in the view that shows it. A root folder that does not
+    exist passes no folder test: its item has no open button and drags like a file.
 
     Threads: message thread only; the lists read their folders on the given thread. */
 namespace detail
@@ -37,8 +39,16 @@ class FileTreeComponent : private detail::UnusedContentsList,
                           private juce::ChangeListener
 {
 public:
+    /** Which tree view shows the root item and lays out its rows. */
+    enum class RootItemShown
+    {
+        inThisTree,       // as this tree's own hidden root
+        inAnotherTreeView // taken by a page as a sub-item of its tree view
+    };
+
     /** The list (and through it its filter and thread) outlives the tree. */
-    explicit FileTreeComponent (FolderContentsList& rootList);
+    explicit FileTreeComponent (FolderContentsList& rootList,
+                                RootItemShown shown = RootItemShown::inThisTree);
     ~FileTreeComponent() override;
 
     FolderContentsList& getRootList() noexcept { return rootList; }
@@ -73,29 +83,29 @@ public:
     static juce::Image renderIcon (const char* svg);
 
     /** The tree's own root item; null until the root folder has been read once. */
-    FileListTreeItem* getRootFileItem() const noexcept { return rootFileItem; }
+    FileListTreeItem* getRootFileItem() const noexcept { return rootFileItem.get(); }
 
     // Called by the items.
     const juce::FileFilter* getFilter() const noexcept { return filter; }
     juce::TimeSliceThread& getThread() noexcept { return thread; }
     void notifySelectionChanged() { sendSelectionChangeMessage(); }
-    void notifyClicked (const juce::File& file, const juce::MouseEvent& e)
-    {
-        sendMouseClickMessage (file, e);
-    }
-    void notifyDoubleClicked (const juce::File& file) { sendDoubleClickMessage (file); }
+    void notifyClicked (const juce::File& file, const juce::MouseEvent& e);
+    void notifyDoubleClicked (const juce::File& file);
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void makeRootItem();
+    /** Takes the root item out of every tree view and deletes it. */
+    void deleteRootFileItem();
 
     FolderContentsList& rootList;
+    const RootItemShown rootItemShown;
     const juce::FileFilter* filter;
     juce::TimeSliceThread& thread;
     juce::String dragAndDropDescription;
     int itemHeight = 22;
     Icons icons;
-    FileListTreeItem* rootFileItem = nullptr; // owned through the tree view as its root item
+    std::unique_ptr<FileListTreeItem> rootFileItem; // outlives its place in any tree view
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileTreeComponent)
 };

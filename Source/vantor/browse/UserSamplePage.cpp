@@ -8,6 +8,8 @@
 #include "vantor/browse/FileManagerLauncher.h"
 #include "vantor/browse/UserFolders.h"
 
+#include <utility>
+
 namespace vantor::browse
 {
 namespace
@@ -94,8 +96,9 @@ private:
 /** One folder shown in the page's tree: its thread, filter, list and hidden file tree.
 
     A folder that was missing when last looked for (a Music folder not made yet, a pinned folder
-    on a volume that is not there) is looked for again when the page is shown and when its row is
-    clicked: once it is there, its row becomes an ordinary folder that reads it when opened. */
+    on a volume that is not there) is looked for again when the page is shown and when its row or
+    its open button is clicked: once it is there, its row becomes an ordinary folder that reads it
+    when opened (at once when it was opened while missing). */
 class UserSamplePage::FileTreeSource : private juce::ChangeListener, private juce::FileBrowserListener
 {
 public:
@@ -113,7 +116,8 @@ public:
         const auto folder = locate();
         missing = !folder.isDirectory();
         list->setDirectory (folder);
-        tree = std::make_unique<FileTreeComponent> (*list);
+        tree =
+            std::make_unique<FileTreeComponent> (*list, FileTreeComponent::RootItemShown::inAnotherTreeView);
         tree->setDragAndDropDescription ("UserSample_" + name);
         tree->addChangeListener (this);
         tree->addListener (this);
@@ -138,7 +142,7 @@ public:
 
     juce::TreeViewItem* getItem()
     {
-        if (auto* root = tree->getRootItem())
+        if (auto* root = tree->getRootFileItem())
             return root;
 
         if (placeholder == nullptr)
@@ -154,7 +158,8 @@ public:
 
     /** Looks for a folder that was missing. A folder found at a new place becomes a new root
         item, announced as at the start; one that appeared where it was expected keeps its item,
-        which passes the folder test now and reads the folder when it is opened. */
+        which passes the folder test now and reads the folder at once when it was opened while
+        missing, or else when it is opened. */
     void lookAgainIfMissing()
     {
         if (!missing)
@@ -169,8 +174,8 @@ public:
 
         if (folder != list->getDirectory())
             list->setDirectory (folder);
-        else if (auto* root = tree->getRootItem())
-            root->treeHasChanged(); // its row gains the open button
+        else if (auto* root = tree->getRootFileItem())
+            root->folderMayHaveAppeared();
     }
 
 private:
@@ -185,6 +190,8 @@ private:
 
         bool mightContainSubItems() override { return false; }
         void itemClicked (const juce::MouseEvent&) override { source.lookAgainIfMissing(); }
+        // A click on the place of its open button (which it does not draw) opens or closes it.
+        void itemOpennessChanged (bool) override { source.lookAgainIfMissing(); }
         // The folder's path; a failed lookup (no folder) still needs a name to keep openness by.
         juce::String getUniqueName() const override
         {
@@ -366,6 +373,14 @@ void UserSamplePage::visibilityChanged()
         lookForMissingFolders();
 }
 
+void UserSamplePage::mouseUp (const juce::MouseEvent& e)
+{
+    SampleTreePage::mouseUp (e);
+
+    if (std::exchange (layOutRowsAfterRelease, false))
+        rootItem->treeHasChanged();
+}
+
 void UserSamplePage::detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem)
 {
     for (int i = parent.getNumSubItems(); --i >= 0;)
@@ -379,6 +394,7 @@ void UserSamplePage::rebuildItems()
 
     detachItems (*pinnedFoldersItem, false);
     detachItems (*rootItem, true);
+    layOutRowsAfterRelease = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 
     for (auto* source : pinned)
     {

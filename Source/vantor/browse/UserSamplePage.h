@@ -44,7 +44,7 @@ public:
     void showInExplorer (const juce::File& file);
 
     /** Looks for the folders that were missing when last looked for (also done when the page is
-        shown and when a missing folder's row is clicked). */
+        shown and when a missing folder's row or open button is clicked). */
     void lookForMissingFolders();
 
     /** "Pin" for a folder inside a location, "Unpin" for a pinned folder, "Preview play" for a
@@ -52,6 +52,7 @@ public:
     juce::PopupMenu makeMenuFor (juce::TreeViewItem* item) override;
 
     void visibilityChanged() override;
+    void mouseUp (const juce::MouseEvent& e) override;
 
     /** The name of a pinned folder's source: the text after the last "/". */
     static juce::String nameFromPath (const juce::String& path);
@@ -84,6 +85,9 @@ private:
     std::unique_ptr<RootItem> rootItem;
     std::unique_ptr<PinnedFolders> pinnedFoldersItem;
     std::unique_ptr<TreeView> treeView;
+    // The tree view keeps the row of an item taken out while a button was held on it (a
+    // placeholder whose folder the click found) until it lays its rows out again.
+    bool layOutRowsAfterRelease = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSamplePage)
 };

@@ -816,3 +816,183 @@ TEST (BankBrowseWindow, ARenameOfACollectionRowEndsWithTheTableFocused)
             60000));
     }
 }
+
+namespace
+{
+// The tree's rows from the top, each with its place as the tree view laid it out.
+juce::String rowsOfTree (juce::TreeView& tree)
+{
+    juce::StringArray rows;
+    for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+        if (auto* item = tree.getItemOnRow (row))
+            rows.add (item->getUniqueName().fromLastOccurrenceOf ("/", false, false) + " y " +
+                      juce::String (item->getItemPosition (false).getY()));
+    return rows.joinIntoString ("|");
+}
+
+// Waits until the item's row is where the item reports its place: a row found while the tree
+// view's layout after a change is still pending can be the place of another item by then.
+bool waitForSettledRow (juce::TreeView& tree, juce::TreeViewItem& item)
+{
+    return pumpMessagesUntil (
+        [&]
+        {
+            const auto row = rowOf (tree, item);
+            return !row.isEmpty() && row.getY() == item.getItemPosition (true).getY();
+        },
+        60000);
+}
+
+// A folder pinned while the tree shows a long open folder: its new row reports its own place,
+// and a Page Down from it moves the selection by the tree's height less one row, as from any
+// other row.
+TEST (BankBrowseWindow, APageDownFromANewlyPinnedFolderMovesAWholePage)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h ({});
+    const auto stick = h.scratch.child ("LongStick");
+    stick.createDirectory();
+    for (int i = 0; i < 80; ++i)
+        stick.getChildFile ("take " + juce::String (i).paddedLeft ('0', 2) + ".wav").replaceWithText ("x");
+    h.volumes.set ({stick});
+    h.volumes.change();
+
+    auto& user = h.browseView->getSamplePage().getUserPage();
+    auto& tree = user.getTreeView();
+    auto& top = *tree.getRootItem();
+    juce::TreeViewItem* stickItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (stickItem = subItemNamed (top, stick.getFullPathName(), true)) != nullptr; }, 60000));
+    ASSERT_TRUE (waitForSettledRow (tree, *stickItem)) << rowsOfTree (tree);
+    ASSERT_TRUE (clickOpenButton (tree, *stickItem));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return stickItem->getNumSubItems() == 80; }, 60000));
+
+    const auto pinnedFolder = h.scratch.child ("PinnedLater");
+    pinnedFolder.createDirectory();
+    user.pin (pinnedFolder.getFullPathName());
+    auto& pinnedFolders = user.getPinnedFoldersItem();
+    juce::TreeViewItem* pinnedItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] {
+            return (pinnedItem = subItemNamed (pinnedFolders, pinnedFolder.getFullPathName(), true)) !=
+                   nullptr;
+        },
+        60000));
+    ASSERT_TRUE (waitForSettledRow (tree, *pinnedItem)) << rowsOfTree (tree);
+    const auto row = rowOf (tree, *pinnedItem);
+
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (BankBrowseHarness::onScreen (tree, row.getCentre()),
+                                                [&] { return pinnedItem->isSelected(); }));
+    const int startRow = pinnedItem->getRowNumberInTree();
+    const int rowHeight = pinnedItem->getItemHeight();
+    const int rowsPerPage = (tree.getHeight() - rowHeight + rowHeight - 1) / rowHeight;
+    ASSERT_LT (startRow + rowsPerPage, tree.getNumRowsInTree()) << "the page needs rows below it";
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("Next", [&] { return !pinnedItem->isSelected(); }));
+    auto* selected = tree.getSelectedItem (0);
+    ASSERT_NE (selected, nullptr);
+    EXPECT_EQ (selected->getRowNumberInTree(), startRow + rowsPerPage) << rowsOfTree (tree);
+    BankBrowseHarness::screenshot ("19-user-tree-page-down-from-a-new-pin");
+}
+} // namespace
+
+namespace
+{
+// Shows the factory page and then the user page again, as a hand does with the toggle.
+bool showTheUserPageAgain (BankBrowseHarness& h)
+{
+    auto& samples = h.browseView->getSamplePage();
+    auto& toggle = samples.getUserFactoryButton();
+    return BankBrowseHarness::clickUntil (BankBrowseHarness::onScreen (toggle, {100, 12}),
+                                          [&] { return samples.getFactoryPage().isVisible(); }) &&
+           BankBrowseHarness::clickUntil (BankBrowseHarness::onScreen (toggle, {100, 12}),
+                                          [&] { return samples.getUserPage().isVisible(); });
+}
+
+// A pinned folder that is missing, opened by a click on its open button's place, then made:
+// once it is found (the page shown again, or its row clicked) the open row shows its files.
+TEST (BankBrowseWindow, AMissingPinnedFolderOpenedBeforeItExistsShowsItsFilesOnceFound)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    struct Case
+    {
+        const char* howFound;
+        std::function<bool (BankBrowseHarness&, juce::TreeView&, juce::TreeViewItem&)> find;
+    };
+    const Case cases[] = {
+        {"the page shown again", [] (BankBrowseHarness& h, juce::TreeView&, juce::TreeViewItem&)
+         { return showTheUserPageAgain (h); }},
+        {"its row clicked",
+         [] (BankBrowseHarness&, juce::TreeView& tree, juce::TreeViewItem& item)
+         {
+             return BankBrowseHarness::clickUntil (
+                 BankBrowseHarness::onScreen (tree, rowOf (tree, item).getCentre()),
+                 [&] { return item.isSelected(); });
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.howFound);
+        BankBrowseHarness h ({});
+        auto& user = h.browseView->getSamplePage().getUserPage();
+        auto& tree = user.getTreeView();
+        const auto later = h.scratch.child ("NotYetThere");
+        user.pin (later.getFullPathName());
+        juce::TreeViewItem* item = nullptr;
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&] {
+                return (item = subItemNamed (user.getPinnedFoldersItem(), later.getFullPathName(), true)) !=
+                       nullptr;
+            },
+            60000));
+        ASSERT_TRUE (waitForSettledRow (tree, *item));
+        ASSERT_TRUE (clickOpenButton (tree, *item));
+        ASSERT_TRUE (item->isOpen());
+
+        later.createDirectory();
+        later.getChildFile ("pad.wav").replaceWithText ("x");
+        ASSERT_TRUE (c.find (h, tree, *item));
+        EXPECT_TRUE (
+            pumpMessagesUntil ([&] { return item->isOpen() && namesUnder (*item) == "pad.wav"; }, 60000))
+            << "open " << (int)item->isOpen() << ", holding \"" << namesUnder (*item) << "\"";
+        BankBrowseHarness::screenshot ("20-missing-pin-found-" +
+                                       juce::String (c.howFound).replaceCharacter (' ', '-'));
+        later.deleteRecursively();
+    }
+}
+
+// The Music placeholder: clicks on its open button's place look for the folder again, and the
+// folder found there can be opened to show its files.
+TEST (BankBrowseWindow, AClickOnTheOpenButtonOfTheMusicPlaceholderFindsTheFolderMadeMeanwhile)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto music =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("Music");
+    music.deleteRecursively();
+    BankBrowseHarness h ({});
+    auto& user = h.browseView->getSamplePage().getUserPage();
+    auto& tree = user.getTreeView();
+    auto& top = *tree.getRootItem();
+    juce::TreeViewItem* placeholder = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (placeholder = subItemNamed (top, "Placeholder_Music")) != nullptr; }, 60000));
+    ASSERT_TRUE (waitForSettledRow (tree, *placeholder));
+    ASSERT_TRUE (clickOpenButton (tree, *placeholder)); // while there is no folder: nothing to find
+
+    music.createDirectory();
+    music.getChildFile ("song.wav").replaceWithText ("x");
+    ASSERT_TRUE (clickOpenButton (tree, *placeholder));
+    juce::TreeViewItem* musicItem = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (musicItem = subItemNamed (top, music.getFullPathName(), true)) != nullptr; }, 60000));
+    EXPECT_TRUE (waitForSettledRow (tree, *musicItem)) << "the placeholder's row has gone";
+    if (!musicItem->isOpen())
+    {
+        ASSERT_TRUE (clickOpenButton (tree, *musicItem));
+    }
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return namesUnder (*musicItem) == "song.wav"; }, 60000));
+    BankBrowseHarness::screenshot ("21-music-found-by-its-open-button");
+    music.deleteRecursively();
+}
+} // namespace
