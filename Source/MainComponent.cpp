@@ -109,7 +109,6 @@ MainComponent::MainComponent()
 
     menuBar = std::make_unique<ProgramMenuBar>();
     addAndMakeVisible (*menuBar);
-    paintBufferKeeper = std::make_unique<PaintBufferKeeper> (*this);
 
     volumeList = std::make_unique<common::RemovableVolumeList>();
     // A drive left half written by an export that died is whole again before anybody uses it.
@@ -166,7 +165,6 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    paintBufferKeeper.reset();
     localeNotifier.reset();
     menuBar->setModel (nullptr);
     commandManager.setFirstCommandTarget (nullptr);

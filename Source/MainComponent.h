@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MainCommandTarget.h"
-#include "PaintBufferKeeper.h"
 #include "ProgramMenuBar.h"
 #include "common/AppSettings.h"
 #include "common/volumes/RemovableVolumeList.h"
@@ -99,7 +98,6 @@ private:
     std::unique_ptr<vantor::dataset::UnitJournalCheck> unitJournalCheck; // listens to volumeList
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MenuRefresher> menuRefresher;
-    std::unique_ptr<PaintBufferKeeper> paintBufferKeeper; // keeps the menus open, see its class
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

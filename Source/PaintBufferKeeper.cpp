@@ -1,7 +1,6 @@
 #include "PaintBufferKeeper.h"
 
-PaintBufferKeeper::PaintBufferKeeper (juce::Component& componentOfWindow)
-    : component (componentOfWindow)
+PaintBufferKeeper::PaintBufferKeeper()
 {
     startTimer (repaintIntervalMs);
 }
@@ -13,7 +12,11 @@ PaintBufferKeeper::~PaintBufferKeeper()
 
 void PaintBufferKeeper::timerCallback()
 {
-    // A hidden or minimised window paints nothing and keeps no buffer to lose.
-    if (component.isShowing())
-        component.repaint (0, 0, 1, 1);
+    // Every window: the main window, the preferences, the dialogs and the progress windows each
+    // have popups of their own. A hidden or minimised window paints nothing and keeps no buffer
+    // to lose.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (auto& window = peer->getComponent(); window.isShowing())
+                window.repaint (0, 0, 1, 1);
 }
