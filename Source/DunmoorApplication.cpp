@@ -103,8 +103,9 @@ void DunmoorApplication::initialise (const juce::String&)
     common::installCrashHandler();
     common::ProcessMemory::keepFreedBuffersForReuse();
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
-    strandedXEventWaker = std::make_unique<StrandedXEventWaker>();
+    strandedXEventWaker = std::make_unique<vantor::ui::StrandedXEventWaker>();
     forgottenChildReaper = std::make_unique<ForgottenChildReaper>();
+    paintBufferKeeper = std::make_unique<PaintBufferKeeper>();
 
     splash = new juce::SplashScreen (common::AppInfo::getProductName(), loadSplashImage(), false);
     splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), false);
@@ -175,6 +176,7 @@ void DunmoorApplication::shutdown()
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     strandedXEventWaker.reset();
     forgottenChildReaper.reset();
+    paintBufferKeeper.reset();
 
     // Saved now, while this instance still holds the data folder: a start right after us must
     // read the settings as we left them.

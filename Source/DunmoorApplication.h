@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ForgottenChildReaper.h"
+#include "PaintBufferKeeper.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
-#include "StrandedXEventWaker.h"
+
+#include "vantor/ui/StrandedXEventWaker.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -61,8 +63,9 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;
     std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<StrandedXEventWaker> strandedXEventWaker;
+    std::unique_ptr<vantor::ui::StrandedXEventWaker> strandedXEventWaker;
     std::unique_ptr<ForgottenChildReaper> forgottenChildReaper;
+    std::unique_ptr<PaintBufferKeeper> paintBufferKeeper; // keeps open menus open, see its class
     bool isSecondStart = false;
     bool attentionWanted = false; // a second start came while the splash was up
 };

@@ -10,6 +10,7 @@
 #include "vantor/slot_detail/SlotDetailView.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/StrandedXEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,5 +86,7 @@ public:
 
 private:
     SlotViewsHarness* harness;
+    // As in the program: input that JUCE would leave waiting in Xlib's queue is handled.
+    vantor::ui::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

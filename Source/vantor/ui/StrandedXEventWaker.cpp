@@ -1,4 +1,4 @@
-#include "StrandedXEventWaker.h"
+#include "vantor/ui/StrandedXEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +34,8 @@ namespace
 }
 } // namespace
 
+namespace vantor::ui
+{
 StrandedXEventWaker::StrandedXEventWaker()
 {
     startTimer (checkIntervalMs);
@@ -85,3 +87,4 @@ bool StrandedXEventWaker::wakeIfEventsWait()
     XFlush (display);
     return true;
 }
+} // namespace vantor::ui

@@ -16,6 +16,8 @@
     the socket readable, so that JUCE's handler runs and takes everything queued.
 
     Does nothing without a display. Threads: message thread only. */
+namespace vantor::ui
+{
 class StrandedXEventWaker : private juce::Timer
 {
 public:
@@ -34,3 +36,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrandedXEventWaker)
 };
+} // namespace vantor::ui

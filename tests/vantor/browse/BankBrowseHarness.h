@@ -20,6 +20,7 @@
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/StrandedXEventWaker.h"
 
 #include "support/FakeVolumes.h"
 #include "support/MessagePump.h"
@@ -98,22 +99,30 @@ public:
     }
 
     /** The window manager frames and moves the window some time after it is shown: screen points
-        are read only once the content has kept its place for a while. On a loaded machine openbox
-        can take many seconds, and clicks aimed before it has moved the window land beside it. */
+        are read only once it has framed the window (its frame's size is known) and the content has
+        kept its place for a while. On a loaded machine openbox can take many seconds, and clicks
+        aimed before it has moved the window land beside it. The content usually leaves the place
+        it was first put at; now and then openbox leaves it there, and then it has kept its place
+        for longer before the window counts as settled. */
     void waitForTheWindowManager()
     {
-        auto last = content->getScreenPosition();
+        const auto placedAt = content->getScreenPosition();
+        auto last = placedAt;
         int steady = 0;
-        pumpMessagesUntil (
+        const auto settled = pumpMessagesUntil (
             [&]
             {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                auto* peer = content->getPeer();
                 const auto now = content->getScreenPosition();
                 steady = (now == last) ? steady + 1 : 0;
                 last = now;
-                return steady >= 6 && now != juce::Point<int> (20, 40);
+                const auto framed = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
+                return framed && steady >= (now != placedAt ? 6 : 40);
             },
             60000);
+        if (!settled)
+            std::cout << "the window manager did not settle the window" << std::endl;
     }
 
     ~BankBrowseHarness()
@@ -349,5 +358,9 @@ public:
     std::unique_ptr<vantor::bank::BankView> bankView;
     std::unique_ptr<vantor::browse::BrowseView> browseView;
     std::unique_ptr<juce::DocumentWindow> window;
+    // As in the program: input that JUCE would leave waiting in Xlib's queue is handled. Without
+    // it, a press or key that came while the test read the pointer's place waited for the next
+    // event, and a test that sends nothing more until it sees the press waited in vain.
+    vantor::ui::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

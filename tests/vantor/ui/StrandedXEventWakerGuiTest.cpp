@@ -1,4 +1,4 @@
-#include "StrandedXEventWaker.h"
+#include "vantor/ui/StrandedXEventWaker.h"
 
 #include "support/MessagePump.h"
 
@@ -12,6 +12,7 @@
 namespace
 {
 using glorvak::test::pumpMessagesUntil;
+using vantor::ui::StrandedXEventWaker;
 
 constexpr int generousMs = 120000;
 
