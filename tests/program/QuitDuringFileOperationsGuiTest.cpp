@@ -330,18 +330,29 @@ protected:
         does: the program ends, with exit code 0 and clean. */
     void closeWhileProgressShows (const juce::String& title, const juce::String& screenshotName)
     {
+        ASSERT_TRUE (waitForProgressOrCompletion (title)) << "the progress window of " << title;
+        run->screenshot (screenshotName); // only when asked for: it waits for the program to paint
+        quit();
+    }
+
+    /** Waits until the operation's progress window shows (true) or, when the operation ended before
+        its progress window was seen, its "Completed." box (false). */
+    bool waitForProgressOrCompletion (const juce::String& title)
+    {
         const auto completed = completionBox (title).dialog;
-        const auto progress = run->waitForWindow (
+        bool completedFirst = false;
+        const auto window = run->waitForWindow (
             [&] (const ProgramWindow& w)
             {
                 // The drive dialog and the restore confirmation have the same title and may
                 // not have gone yet.
-                return w.id != run->mainWindow().id && w.id != answeredDialog && !hasSize (w, completed) &&
-                       ProgramRun::titleOf (w) == title;
+                if (w.id == run->mainWindow().id || w.id == answeredDialog ||
+                    ProgramRun::titleOf (w) != title)
+                    return false;
+                completedFirst = hasSize (w, completed);
+                return true;
             });
-        ASSERT_TRUE (progress.isValid()) << "the progress window of " << title;
-        run->screenshot (screenshotName); // only when asked for: it waits for the program to paint
-        quit();
+        return window.isValid() && !completedFirst;
     }
 
     ProgramUser user;
@@ -359,16 +370,28 @@ TEST_F (QuitDuringFileOperation, ExportLeavesTheVolumeAsBeforeOrAsACompletedExpo
     const auto completed = contentsOf (drive);
 
     // An older export in its place: the same files with other bytes, so that a file of the new
-    // export left among the old ones shows.
-    for (const auto& [path, bytes] : completed)
-        if (!path.endsWith ("/"))
-        {
-            ASSERT_TRUE (drive.getChildFile (path).appendText ("older"));
-        }
+    // export left among the old ones shows. On a busy machine an export can end before its
+    // progress window has been seen: then the older export is put back and the export started
+    // again, a few times at most, until the close comes while the progress window shows.
+    FolderContents before;
+    bool progressShown = false;
+    for (int attempt = 0; attempt < 3 && !progressShown; ++attempt)
+    {
+        for (const auto& [path, bytes] : completed)
+            if (!path.endsWith ("/"))
+            {
+                ASSERT_TRUE (drive.getChildFile (path).appendText ("older"));
+            }
 
-    const auto before = contentsOf (drive);
-    startExport (drive);
-    closeWhileProgressShows (TRANS ("Export"), "quit-during-export");
+        before = contentsOf (drive);
+        startExport (drive);
+        progressShown = waitForProgressOrCompletion (TRANS ("Export"));
+        if (!progressShown)
+            waitForCompletion (TRANS ("Export"));
+    }
+    ASSERT_TRUE (progressShown) << "the progress window of Export";
+    run->screenshot ("quit-during-export");
+    quit();
     expectWhollyBeforeOrAfter (contentsOf (drive), before, completed, "the volume");
 }
 
