@@ -34,10 +34,10 @@ TEST (SingleInstance, SecondStartOnTheSameDataFolderWakesTheFirstOnTheMessageThr
     SingleInstance second (pathsIn (scratch, "data"));
     EXPECT_FALSE (second.isFirstInstance());
     EXPECT_TRUE (second.notifyRunningInstance());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return wakeUps == 1; }, 30000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return wakeUps == 1; }));
 
     EXPECT_TRUE (second.notifyRunningInstance());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return wakeUps == 2; }, 30000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return wakeUps == 2; }));
 }
 
 TEST (SingleInstance, AnotherDataFolderRunsBesideIt)

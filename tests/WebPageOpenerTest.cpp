@@ -69,7 +69,7 @@ TEST_F (WebPageOpenerStub, HandsTheAddressOverAsOneArgument)
     WebPageOpener opener;
     const juce::String address ("https://www.quorvane.example/a/b?x=1&y=2");
     ASSERT_TRUE (opener.open (address));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().endsWith ("\n"); }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().endsWith ("\n"); }));
     EXPECT_EQ (record.loadFileAsString(), address + "\n");
 }
 
@@ -82,7 +82,7 @@ TEST_F (WebPageOpenerStub, ShellWordsInAnAddressRunNothing)
 
     const auto noBlank = "https://x.example/$(id>" + marker.getFullPathName() + ")`id`;id";
     ASSERT_TRUE (opener.open (noBlank));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().endsWith ("\n"); }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().endsWith ("\n"); }));
     EXPECT_EQ (record.loadFileAsString(), noBlank + "\n");
     EXPECT_FALSE (marker.exists());
 }
@@ -102,8 +102,7 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
     ASSERT_TRUE (opener.open ("https://www.quorvane.example/glorvak-sample-manager/"));
     ASSERT_TRUE (opener.open ("https://www.quorvane.example/en/company/privacy-policy/"));
     ASSERT_TRUE (pumpMessagesUntil (
-        [&] { return juce::StringArray::fromLines (record.loadFileAsString().trimEnd()).size() == 2; },
-        30000));
+        [&] { return juce::StringArray::fromLines (record.loadFileAsString().trimEnd()).size() == 2; }));
 
     // Each stand-in ends right after writing; a child that ended stays in the process table, as
     // defunct, until it is reaped. Both must go without another page being opened.
@@ -113,7 +112,6 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
         {
             left = openers();
             return left.empty();
-        },
-        30000))
+        }))
         << left.size() << " opener(s) left, the first in state " << left.front().state;
 }

@@ -163,7 +163,7 @@ TEST_F (PreferencesFixture, EachToggleRoundTripsThroughTheSettingsFile)
         EXPECT_TRUE (
             pumpMessagesUntil ([&] { return settings.getValue (keys[i], true) == juce::var (false); }));
         EXPECT_TRUE (pumpMessagesUntil (
-            [&] { return savedValue (keys[i]) == "0" || savedValue (keys[i]) == "false"; }, 30000));
+            [&] { return savedValue (keys[i]) == "0" || savedValue (keys[i]) == "false"; }));
 
         // A change made elsewhere reaches the control.
         settings.setValue (keys[i], true);

@@ -1,4 +1,5 @@
 #include "common/player/AudioPlayer.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,9 @@ TEST (AudioPlayerWithoutDevice, AMissingDeviceIsNotReopenedInALoop)
     player->addChangeListener (&playerListener);
     player->startOrStop (false);
     EXPECT_FALSE (player->isPlaying());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The change message is asynchronous: wait for it, then for whatever else was queued with it.
+    EXPECT_TRUE (glorvak::test::pumpMessagesUntil ([&] { return playerListener.count > 0; }));
+    EXPECT_TRUE (glorvak::test::deliverQueuedMessages());
     EXPECT_EQ (playerListener.count, 1);
     player->removeChangeListener (&playerListener);
     AudioPlayer::deleteInstance();

@@ -1,4 +1,5 @@
 #include "common/player/LoopingSource.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST (LoopingSource, ReadAheadRunsAcrossTheLoopWithoutGaps)
     for (int b = 0; b < 40; ++b)
     {
         const juce::AudioSourceChannelInfo info (block);
-        ASSERT_TRUE (buffering.waitForNextAudioBlockReady (info, 5000));
+        ASSERT_TRUE (buffering.waitForNextAudioBlockReady (info, (juce::uint32)glorvak::test::generousTimeoutMs));
         buffering.getNextAudioBlock (info);
 
         for (int i = 0; i < 512; ++i)
@@ -186,12 +187,7 @@ TEST (LoopingSource, OneShotStopsWithinOneBlockAfterTheRangeEnd)
     for (size_t k = 0; k < out.size(); ++k)
         ASSERT_EQ (out[k], k < 2000 ? rampValue (1000 + (juce::int64)k) : 0.0f) << "sample " << k;
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (!stopMessage && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_TRUE (stopMessage);
+    EXPECT_TRUE (glorvak::test::pumpMessagesUntil ([&] { return stopMessage; }));
     looping.removeChangeListener (&listener);
 }
 

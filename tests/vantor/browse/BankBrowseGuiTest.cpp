@@ -82,7 +82,7 @@ TEST (BankBrowseWindow, ScreensOfTheBankTableThePaneAndThePages)
     EXPECT_EQ (pane.getSamplePage().getX(), 44);
     EXPECT_EQ (h.bankView->getExportButton().getBounds(), juce::Rectangle<int> (115, 297, 270, 40));
     ASSERT_TRUE (pumpMessagesUntil (
-        [&] { return pane.getSamplePage().getUserPage().getSourceNames().size() == 4; }, 20000));
+        [&] { return pane.getSamplePage().getUserPage().getSourceNames().size() == 4; }));
     BankBrowseHarness::screenshot ("01-bank-view-and-pane-closed");
 
     // A click on the tab slides the collection in.
@@ -115,8 +115,7 @@ TEST (BankBrowseWindow, ScreensOfTheBankTableThePaneAndThePages)
                     root->getSubItem (i)->mightContainSubItems())
                     stick = root->getSubItem (i);
             return stick != nullptr;
-        },
-        20000));
+        }));
     stick->setOpen (true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return stick->getNumSubItems() == 3; }, 60000));
     BankBrowseHarness::screenshot ("04-user-tree");

@@ -87,7 +87,7 @@ TEST (UserSamplePage, AVolumeArrivesAndLeavesAboutASecondAfterTheChange)
     f.volumes.set ({scratch.child ("stick")});
     const auto changed = juce::Time::getMillisecondCounter();
     f.volumes.change();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.page->getSourceNames().contains (stick); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.page->getSourceNames().contains (stick); }));
     // Not before the settle time (no upper bound: the machine may be busy).
     EXPECT_GE (juce::Time::getMillisecondCounter() - changed,
                (juce::uint32)UserSamplePage::volumeSettleMs - 50);
@@ -95,7 +95,7 @@ TEST (UserSamplePage, AVolumeArrivesAndLeavesAboutASecondAfterTheChange)
 
     f.volumes.set ({});
     f.volumes.change();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return !f.page->getSourceNames().contains (stick); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !f.page->getSourceNames().contains (stick); }));
     EXPECT_FALSE (topLevelNames (*f.page).contains (stick));
 }
 
@@ -123,7 +123,7 @@ TEST (UserSamplePage, RowsOfAVolumeThatLeavesAreDroppedBeforeItsItemsDie)
                 return root->getSubItem (i);
         return nullptr;
     };
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findStick() != nullptr; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findStick() != nullptr; }));
     findStick()->setOpen (true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return findStick()->getNumSubItems() == 8; }));
     auto rowsOfStickFiles = [&]
@@ -164,7 +164,7 @@ TEST (UserSamplePage, PinsAndUnpinsAreStoredAndReadBackFromTheSettingsFile)
     EXPECT_EQ (storedPins().size(), 1);
     EXPECT_TRUE (f.page->getSourceNames().contains ("Drums"));
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return settings->getNumberOfSaves() > savesBefore; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return settings->getNumberOfSaves() > savesBefore; }));
     const auto file = common::AppInfo::getSettingsFolder().getChildFile ("settings.json");
     const auto json = juce::JSON::parse (file);
     ASSERT_TRUE (json[common::SettingsKey::PinnedFolders].isArray());
@@ -215,7 +215,7 @@ TEST (UserSamplePage, MenusOfferPinUnpinPreviewAndShowWhereTheyApply)
                 return root->getSubItem (i);
         return nullptr;
     };
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findStick() != nullptr; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findStick() != nullptr; }));
     auto* stick = findStick();
     stick->setOpen (true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return stick->getNumSubItems() == 2; }));
@@ -312,7 +312,7 @@ TEST (FileManagerLauncher, TheFolderArrivesAsOneArgumentWithoutAShellAndTheChild
         record.deleteFile();
         ASSERT_TRUE (FileManagerLauncher::showInFileManager (target));
         ASSERT_TRUE (pumpMessagesUntil (
-            [&] { return record.existsAsFile() && FileManagerLauncher::getNumRunning() == 0; }, 30000));
+            [&] { return record.existsAsFile() && FileManagerLauncher::getNumRunning() == 0; }));
         EXPECT_EQ (juce::StringArray::fromLines (record.loadFileAsString().trimEnd()),
                    juce::StringArray ("1", folder.getFullPathName()));
     }

@@ -149,7 +149,7 @@ TEST (WholeSetOperations, AModelMadeDirtyDuringARestoreOrImportNeverSavesIntoThe
 
         // Saving is back.
         model->setFavoriteBank (11);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return favoriteInFile (live.modelFile) == 11; }, 15000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return favoriteInFile (live.modelFile) == 11; }));
     }
 }
 
@@ -195,6 +195,6 @@ TEST (WholeSetOperations, AFailedOrCancelledRestoreStillReloadsAndResumesSaving)
 
     deliverMessages(); // the reloads
     model->setFavoriteBank (12);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return favoriteInFile (live.modelFile) == 12; }, 15000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return favoriteInFile (live.modelFile) == 12; }));
 }
 } // namespace

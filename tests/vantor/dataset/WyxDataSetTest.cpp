@@ -37,7 +37,7 @@ TEST_F (WyxDataSetTest, FirstStartCreatesTheFoldersAtOnceAndBothFilesLater)
     EXPECT_FALSE (modelFile.exists());
 
     ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return modelFile.existsAsFile() && collectionFile.existsAsFile(); }, 15000));
+        pumpMessagesUntil ([&] { return modelFile.existsAsFile() && collectionFile.existsAsFile(); }));
     EXPECT_EQ (glorvak::test::readJson (modelFile)[modelkeys::bank].size(), 15);
     EXPECT_EQ (countCollectionBanks(), 0);
 }
@@ -66,8 +66,7 @@ TEST_F (WyxDataSetTest, DamagedFilesSurviveStartUpWithAllTheirWavs)
             {
                 return !model->isDirty() &&
                        !dynamic_cast<WyxBankCollectionImpl*> (dataSet.getBankCollection())->isDirty();
-            },
-            8000));
+            }));
     }
 
     const auto findKept = [] (const juce::File& folder)

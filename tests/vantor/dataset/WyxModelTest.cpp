@@ -158,7 +158,7 @@ TEST (WyxModelAutosave, FirstStartCreatesTheFolderAtOnceAndTheFileAfterThreeSeco
     EXPECT_TRUE (folder.file.getParentDirectory().isDirectory());
     EXPECT_FALSE (folder.file.exists());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return folder.file.existsAsFile(); }, 15000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return folder.file.existsAsFile(); }));
     EXPECT_GE (juce::Time::getMillisecondCounter() - started, 2900u);
 
     const auto json = glorvak::test::readJson (folder.file);
@@ -185,19 +185,36 @@ TEST (WyxModelAutosave, TwoChangesTwoSecondsApartGiveOneSave)
         return false;
     };
 
-    model.getBankList().banks[0]->setName ("first");
-    pumpMessagesUntil (watch, 2000);
-    EXPECT_EQ (seenFiles.size(), 1);
+    const auto savedAndSettled = [&]
+    {
+        watch();
+        return !model.isDirty();
+    };
 
-    model.getBankList().banks[0]->getSlotList().slots[0]->setName ("second");
-    const auto secondChange = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&]
-        {
-            watch();
-            return !model.isDirty();
-        },
-        15000));
+    // The second change comes 2 s after the first, inside its delay. A machine that held this
+    // thread up past the delay has rightly saved the first change on its own: that round proves
+    // nothing, and is made again.
+    juce::uint32 secondChange = 0;
+
+    for (int round = 1;; ++round)
+    {
+        ASSERT_LE (round, 10) << "every round was held up past the save delay";
+
+        const auto firstChange = juce::Time::getMillisecondCounter();
+        model.getBankList().banks[0]->setName ("first " + juce::String (round));
+        pumpMessagesUntil (watch, 2000);
+        secondChange = juce::Time::getMillisecondCounter();
+        model.getBankList().banks[0]->getSlotList().slots[0]->setName ("second");
+
+        if (secondChange - firstChange < (juce::uint32)WyxModel::saveDelayMs - 500)
+            break;
+
+        ASSERT_TRUE (pumpMessagesUntil (savedAndSettled));
+        seenFiles = {folder.file.getFileIdentifier()};
+    }
+
+    EXPECT_EQ (seenFiles.size(), 1);
+    ASSERT_TRUE (pumpMessagesUntil (savedAndSettled));
     EXPECT_GE (juce::Time::getMillisecondCounter() - secondChange, 2900u);
 
     pumpMessagesUntil (watch, 500);

@@ -158,7 +158,7 @@ TEST_F (MessageBubbles, WorkerMessagesShowOnTheMessageThreadInTurn)
     std::thread ([this] { manager.post ("Failed to copy file.", MessageManager::errorKind); }).join();
     EXPECT_EQ (watch.shown.size(), 1) << "the first message is still on display";
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return watch.hides == 4; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watch.hides == 4; }));
     EXPECT_EQ (watch.shown, juce::StringArray ("The required file is missing.", "Line one", "Line two",
                                                "Failed to copy file."));
     EXPECT_EQ (watch.displayMs, juce::Array<int> ({3000, 2000, 2000, 3000}));
@@ -194,7 +194,7 @@ TEST_F (MessageBubbles, PostDuringTheFadeWaitsForTheQueueToMoveOn)
     bubble.addComponentListener (&postOnHide);
 
     manager.post ("first", MessageManager::errorKind);
-    const bool drained = pumpMessagesUntil ([&] { return watch.hides == 2; }, 10000);
+    const bool drained = pumpMessagesUntil ([&] { return watch.hides == 2; });
     bubble.removeComponentListener (&postOnHide);
 
     ASSERT_TRUE (drained);

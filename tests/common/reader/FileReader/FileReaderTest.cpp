@@ -1,4 +1,5 @@
 #include "common/reader/FileReader/FileReadWav.h"
+#include "support/MessagePump.h"
 #include "support/PcmFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST (FileReader, BufferedPercentOfAReaderFollowsItsFileSize)
 
     quelbix::FileReadWav smallReader;
     ASSERT_TRUE (smallReader.open (small.getFullPathName()));
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)generousTimeoutMs;
 
     while (smallReader.getBufferedPercent() < 100 && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::yield();

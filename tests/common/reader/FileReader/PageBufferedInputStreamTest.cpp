@@ -1,6 +1,7 @@
 #include "common/reader/FileReader/PageBufferedInputStream.h"
 #include "common/reader/FileReader/LocalInputStream.h"
 #include "common/reader/FileReader/RemoteInputStream.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST (PageBufferedInputStream, SmallFileBuffersCompletelyLargeFileReportsMinusOn
     char byte = 0;
     ASSERT_EQ (stream->read (&byte, 1), 1);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)glorvak::test::generousTimeoutMs;
     int last = 0;
 
     while (stream->getBufferedPercent() < 100 && juce::Time::getMillisecondCounter() < deadline)

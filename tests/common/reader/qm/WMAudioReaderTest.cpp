@@ -1,5 +1,6 @@
 #include "common/reader/qm/WMAudioReader.h"
 #include "support/AacFixtures.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -357,7 +358,7 @@ TEST_F (WMAudioReaderTest, AThreadAskedToExitGetsFalse)
 
     thread.reader = reader.get();
     thread.startThread();
-    ASSERT_TRUE (thread.waitForThreadToExit (10000));
+    ASSERT_TRUE (thread.waitForThreadToExit (glorvak::test::generousTimeoutMs));
     EXPECT_FALSE (thread.result);
 }
 } // namespace
