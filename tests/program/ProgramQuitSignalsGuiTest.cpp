@@ -42,6 +42,7 @@ TEST_P (ProgramQuit, QuitsWithZeroAndSavesAChangeMadeJustBefore)
     // A rename, sent well within the 3 s the program waits before it saves a change by itself.
     const auto name = nameOf (GetParam());
     ASSERT_TRUE (renameBank (run, layout.bankRowCentre (0), name));
+    ASSERT_TRUE (waitForBankKeysHandled (run, layout, 0)) << "the rename is handled";
     run.screenshot ("program-renamed-before-quit-" + juce::String (GetParam()));
 
     if (GetParam() == closedByUser)

@@ -237,6 +237,24 @@ inline bool renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::
            run.key ("Return");
 }
 
+/** Waits until the program has handled the keys sent to the BANK table so far. X hands the window
+    its keys in order, so a Down key sent behind them selects the next row only once they are
+    handled, and the next row then shows selected. A quit that does not come through X (a
+    signal) needs this first: it can overtake keys still on their way. */
+inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int selectedRow)
+{
+    const auto window = run.mainWindow();
+
+    if (!window.isValid())
+        return false;
+
+    const auto nextRow =
+        layout.bankRowBounds (selectedRow + 1).translated (window.bounds.getX(), window.bounds.getY());
+    const auto unselected = capture (nextRow);
+    return unselected.isValid() && run.key ("Down") &&
+           run.waitUntil ([&] { return differingShare (capture (nextRow), unselected) > 0.3; });
+}
+
 /** Closes the main window with alt+F4, as a user at the keyboard does. Right after typing this is
     the way to close: the key reaches the window manager in order behind the keys typed before it,
     whereas closeAsUser's request comes over another X connection, and openbox was seen to drop
