@@ -25,6 +25,11 @@ function(glorvak_add_module name)
 
     if(sources)
         add_library(${name} STATIC ${sources})
+        # Compiled eight files at a time as one (a unity build): most of a file's compile time is
+        # the JUCE headers its neighbours share (eight of the model's files, optimised: 58 CPU
+        # seconds apart, 11 as one). So the helpers in a file's anonymous namespace need names
+        # that no other file of its library uses.
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
         target_include_directories(${name} PUBLIC ${GLORVAK_SOURCE_ROOT})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} glorvak_build_settings)
     else()

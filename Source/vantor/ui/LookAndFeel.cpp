@@ -28,12 +28,6 @@ std::unique_ptr<juce::Drawable> pictureOf (ui::IconSvgs::Id id, const char* from
     return pictureOf (svg);
 }
 
-bool isDisabled (const juce::Component& component)
-{
-    const auto* parent = component.getParentComponent();
-    return !component.isEnabled() || (parent != nullptr && !parent->isEnabled());
-}
-
 // The colour steps that button faces share: focus saturation, disabled alpha, pressed/over contrast.
 juce::Colour buttonFace (juce::Colour colour, const juce::Button& button, bool over, bool down)
 {

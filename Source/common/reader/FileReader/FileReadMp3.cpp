@@ -1,4 +1,5 @@
 #include "common/reader/FileReader/FileReadMp3.h"
+#include <cstring>
 
 namespace quelbix
 {
@@ -20,11 +21,6 @@ constexpr int ringAlignFrames = 8;
 constexpr int maxReservoirBytes = 511;
 constexpr int maxReservoirBytesMpeg2 = 255;
 constexpr int maxFrameBytes = 1441; // Layer III at 320 kbit/s and 32 kHz, padded
-
-bool startsWith (const juce::uint8* bytes, const char* text)
-{
-    return std::memcmp (bytes, text, std::strlen (text)) == 0;
-}
 } // namespace
 
 //==============================================================================
@@ -181,7 +177,7 @@ int FileReadMp3::getTrailingTagSize()
     juce::uint8 tag[3];
 
     if (total > id3v1Size && stream->setPosition (total - id3v1Size) && readFully (*stream, tag, 3) &&
-        startsWith (tag, "TAG"))
+        std::memcmp (tag, "TAG", 3) == 0)
         return id3v1Size;
 
     return 0;
