@@ -329,7 +329,7 @@ TEST (RemovableVolumeList, FollowsTheMountTableWithOneMessagePerChange)
     EXPECT_EQ (counter.count, 1);
 
     // Unplugging brings the list back, again with one message.
-    system.mountLines.removeString (system.mountLines[system.mountLines.size() - 2]);
+    system.mountLines.remove (system.mountLines.size() - 2);
     system.writeMountTable();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.count > 1; }));
     pumpMessagesFor (300);
