@@ -283,7 +283,11 @@ protected:
         ASSERT_TRUE (run->key ("ctrl+a"));
         ASSERT_TRUE (run->typeText (file.getFullPathName()));
         ASSERT_TRUE (run->key ("Return"));
-        ASSERT_TRUE (run->clickOnScreen (chooser.bounds.getPosition() + layout.okButton.getCentre()));
+        // A click that comes while the chooser is still busy with the keys can be lost: then the
+        // chooser stays, and its button is clicked again.
+        ASSERT_TRUE (run->clickOnScreenUntil (chooser.bounds.getPosition() + layout.okButton.getCentre(),
+                                              [&chooser] { return !ProgramRun::isShown (chooser); }))
+            << "the file chooser took the file";
     }
 
     /** File > Backup into that archive. */
