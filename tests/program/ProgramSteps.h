@@ -252,7 +252,13 @@ inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int s
         layout.bankRowBounds (selectedRow + 1).translated (window.bounds.getX(), window.bounds.getY());
     const auto unselected = capture (nextRow);
     return unselected.isValid() && run.key ("Down") &&
-           run.waitUntil ([&] { return differingShare (capture (nextRow), unselected) > 0.3; });
+           run.waitUntil (
+               [&]
+               {
+                   // A failed capture compares as wholly different; only a real image of the row counts.
+                   const auto now = capture (nextRow);
+                   return now.isValid() && differingShare (now, unselected) > 0.3;
+               });
 }
 
 /** Closes the main window with alt+F4, as a user at the keyboard does. Right after typing this is

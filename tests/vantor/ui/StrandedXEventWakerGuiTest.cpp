@@ -14,8 +14,6 @@ namespace
 using glorvak::test::pumpMessagesUntil;
 using vantor::ui::StrandedXEventWaker;
 
-constexpr int generousMs = 120000;
-
 /** A top-level window that counts the window manager's close requests it was given. */
 class ClosableWindow : public juce::Component
 {
@@ -62,11 +60,11 @@ protected:
 TEST_F (StrandedXEventWakerGui, SendsNothingWhenNoEventWaits)
 {
     ClosableWindow window;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.xWindow() != 0 && window.paints > 0; }, generousMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.xWindow() != 0 && window.paints > 0; }));
 
     // Every event that arrives is read by JUCE's handler, which leaves the queue empty.
     StrandedXEventWaker waker;
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return !waker.wakeIfEventsWait(); }, generousMs));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !waker.wakeIfEventsWait(); }));
     EXPECT_EQ (window.closeRequests, 0);
 }
 } // namespace

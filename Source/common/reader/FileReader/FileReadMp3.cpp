@@ -1,4 +1,5 @@
 #include "common/reader/FileReader/FileReadMp3.h"
+
 #include <cstring>
 
 namespace quelbix
