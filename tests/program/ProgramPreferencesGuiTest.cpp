@@ -132,12 +132,8 @@ protected:
     juce::Image chooseLanguage (size_t row)
     {
         const auto before = captureLanguage();
-        const auto list = run->openMenu (layout->preferencesLanguageBox().getCentre());
-        EXPECT_TRUE (list.isValid());
-        const auto lines = run->readMenuLines (list);
-        EXPECT_EQ (lines.size(), languageCount);
 
-        if (!pickMenuLine (*run, lines, row))
+        if (!pickMenuItem (*run, layout->preferencesLanguageBox().getCentre(), languageCount, row))
             return {};
 
         return waitUntilChanged ([&] { return captureLanguage(); }, before);

@@ -207,8 +207,8 @@ enum HelpItem
     helpItemCount
 };
 
-/** Opens a menu of the bar and reads its item lines; empty (and a failure) when the menu does
-    not show the expected number of items. */
+/** Opens a menu (a name of the bar, or a combo box, in main window coordinates) and reads its
+    item lines; empty (and a failure) when the menu does not show the expected number of items. */
 inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::Point<int> name,
                                                         size_t itemCount)
 {
@@ -219,9 +219,17 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
     return lines.size() == itemCount ? lines : std::vector<ProgramRun::MenuLine>();
 }
 
+/** Clicks an item of an open menu and waits until the menu has closed, which is how it takes the
+    pick. JUCE's menu lets a click pass when the button comes up less than 250 ms after the menu
+    was made, and then still shows: the item is clicked again. */
 inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
 {
-    return item < lines.size() && run.clickOnScreen (lines[item].bounds.getCentre());
+    if (item >= lines.size())
+        return false;
+
+    const auto menu = lines[item].menu;
+    return run.clickOnScreenUntil (lines[item].bounds.getCentre(),
+                                   [&menu] { return !ProgramRun::isShown (menu); });
 }
 
 /** Opens a menu and picks one of its items, as a user does with the mouse. */

@@ -225,8 +225,7 @@ protected:
         return found;
     }
 
-    /** Picks an item of the File menu and waits for the window of that title that it opens (by
-        its title: the menu's own window may not have gone yet). */
+    /** Picks an item of the File menu and waits for the window of that title that it opens. */
     ProgramWindow pickFileItem (FileItem item, const juce::String& title)
     {
         EXPECT_TRUE (run->waitUntil ([this] { return dialogs().empty(); })) << "a dialog is still open";
@@ -234,15 +233,8 @@ protected:
         if (!run->activate())
             return {};
 
-        const auto popup = run->openMenu (fileMenu);
-        const auto lines = run->readMenuLines (popup);
-
-        if (lines.size() != (size_t)fileItemCount ||
-            !run->clickOnScreen (lines[(size_t)item].bounds.getCentre()))
-        {
-            ADD_FAILURE() << "the File menu shows " << lines.size() << " items";
+        if (!pickMenuItem (*run, fileMenu, fileItemCount, item))
             return {};
-        }
 
         return run->waitForWindowTitled (title);
     }

@@ -837,7 +837,7 @@ void ProgramRun::screenshot (const juce::String& name) const
     succeeds ({"import", "-window", "root", folder + "/" + name + ".png"});
 }
 
-ProgramWindow ProgramRun::openMenu (juce::Point<int> barNameInMainWindow)
+ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow)
 {
     const auto before = visibleWindows();
 
@@ -857,7 +857,7 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> barNameInMainWindow)
     // dismissed, can leave the bar without a popup: then the name is clicked again.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        if (!click (barNameInMainWindow))
+        if (!click (inMainWindow))
             return {};
 
         if (auto popup = waitForWindow (isNew, 5000); popup.isValid())
@@ -879,10 +879,57 @@ juce::Image ProgramRun::captureScreen() const
     return image;
 }
 
+namespace
+{
+/** True when the screen shows a popup menu's own frame at its window's edge: a ring one pixel
+    wide, all of one colour, which the pixel inside it does not have. A popup's X window has no
+    background, so until JUCE has painted it the screen still shows there what was under it (the
+    rows of the main window, which read as menu lines too). */
+bool showsMenuFrame (const juce::Image& screen, juce::Rectangle<int> popup)
+{
+    if (popup.getWidth() < 3 || popup.getHeight() < 3 || !screen.getBounds().contains (popup))
+        return false;
+
+    const auto frame = screen.getPixelAt (popup.getX(), popup.getY()).getARGB();
+    const auto isFrame = [&] (int x, int y) { return screen.getPixelAt (x, y).getARGB() == frame; };
+
+    for (int x = popup.getX(); x < popup.getRight(); ++x)
+        if (!isFrame (x, popup.getY()) || !isFrame (x, popup.getBottom() - 1))
+            return false;
+
+    for (int y = popup.getY(); y < popup.getBottom(); ++y)
+        if (!isFrame (popup.getX(), y) || !isFrame (popup.getRight() - 1, y))
+            return false;
+
+    return !isFrame (popup.getX() + 1, popup.getY() + 1);
+}
+} // namespace
+
 std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow& popup) const
 {
     std::vector<MenuLine> lines;
-    const auto screen = captureScreen();
+    juce::Image screen;
+    bool painted = false;
+    int captures = 0;
+
+    // A popup that closes before it has painted has no lines.
+    waitFor (
+        [&]
+        {
+            screen = captureScreen();
+            ++captures;
+            painted = showsMenuFrame (screen, popup.bounds);
+            return painted || !isShown (popup);
+        },
+        defaultTimeoutMs);
+
+    // Counted in the test's output, to see how often a menu is found before it has painted.
+    if (captures > 1)
+        std::cout << "menu captured again until painted" << std::endl;
+
+    if (!painted)
+        return lines;
+
     // The frame of the popup is left out: only its inside holds items.
     const auto area = popup.bounds.reduced (3).getIntersection (screen.getBounds());
 
@@ -922,7 +969,8 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
         {
             if (y - groupStart > separatorHeight)
                 lines.push_back ({{popup.bounds.getX(), groupStart, popup.bounds.getWidth(), y - groupStart},
-                                  groupBrightness});
+                                  groupBrightness,
+                                  popup});
 
             groupStart = -1;
         }

@@ -191,8 +191,9 @@ public:
     bool clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
                              int timeoutMs = defaultTimeoutMs);
 
-    /** Clicks a name of the menu bar (main window coordinates) and waits for its popup. */
-    ProgramWindow openMenu (juce::Point<int> barNameInMainWindow);
+    /** Clicks a name of the menu bar or a combo box (main window coordinates) and waits for its
+        popup. */
+    ProgramWindow openMenu (juce::Point<int> inMainWindow);
 
     /** The whole screen as it is now. */
     juce::Image captureScreen() const;
@@ -202,9 +203,11 @@ public:
     {
         juce::Rectangle<int> bounds; // on the screen: a click at its centre picks the item
         float brightness = 0;        // of its brightest pixel, 0 to 1: greyed items are dimmer
+        ProgramWindow menu;          // the popup it is in, which closes once an item is picked
     };
 
-    /** The item lines of an open popup menu, top to bottom, separators left out. */
+    /** The item lines of an open popup menu, top to bottom, separators left out, read once the
+        popup has painted itself; empty when it never does. */
     std::vector<MenuLine> readMenuLines (const ProgramWindow& popup) const;
 
     /** True when a line is drawn clearly dimmer than the brightest line of its menu. */
