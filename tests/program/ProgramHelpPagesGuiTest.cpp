@@ -124,9 +124,9 @@ TEST_F (ProgramHelpPages, ManualAndPrivacyPolicyEachCallXdgOpenOnceWithTheAddres
     ASSERT_TRUE (run.activate());
 
     ASSERT_TRUE (pickMenuItem (run, helpMenu, helpItemCount, manualItem));
-    ASSERT_TRUE (waitForCalls (run, 1));
+    ASSERT_TRUE (waitForCalls (run, 1)) << run.output();
     ASSERT_TRUE (pickMenuItem (run, helpMenu, helpItemCount, privacyPolicyItem));
-    ASSERT_TRUE (waitForCalls (run, 2));
+    ASSERT_TRUE (waitForCalls (run, 2)) << run.output();
 
     // Both stand-ins end right after writing; an ended child the program never reaps would stay
     // in the process table as defunct. None may: neither an opener nor a child JUCE started.
@@ -170,7 +170,7 @@ TEST_F (ProgramHelpPages, TranslatedAddressesWithShellWordsRunNothingAndTouchNot
     // written down, the first had its chance.
     ASSERT_TRUE (pickMenuItem (run, helpMenu, helpItemCount, manualItem));
     ASSERT_TRUE (pickMenuItem (run, helpMenu, helpItemCount, privacyPolicyItem));
-    ASSERT_TRUE (waitForCalls (run, 1));
+    ASSERT_TRUE (waitForCalls (run, 1)) << run.output();
     expectCleanEnd (run);
 
     const auto made = calls();

@@ -3,6 +3,7 @@
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -841,30 +842,30 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow)
 {
     const auto before = visibleWindows();
 
-    const auto isNew = [&before, this] (const ProgramWindow& w)
+    const auto findPopup = [&before, this]
     {
-        if (w.id == main.id)
-            return false;
+        for (const auto& window : visibleWindows())
+            if (window.id != main.id &&
+                std::none_of (before.begin(), before.end(),
+                              [&window] (const ProgramWindow& old) { return old.id == window.id; }))
+                return window;
 
-        for (const auto& old : before)
-            if (old.id == w.id)
-                return false;
-
-        return true;
+        return ProgramWindow();
     };
 
     // A click that comes while the window is still being placed, or right after a menu was
-    // dismissed, can leave the bar without a popup: then the name is clicked again.
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        if (!click (inMainWindow))
-            return {};
-
-        if (auto popup = waitForWindow (isNew, 5000); popup.isValid())
-            return popup;
-    }
-
-    return {};
+    // dismissed, can leave the bar without a popup: then the name is clicked again, after the
+    // same long wait as every repeated input, since a second click on a name whose menu is
+    // merely slow to show closes that menu again.
+    ProgramWindow popup;
+    repeatUntil ([&] { return click (inMainWindow); },
+                 [&]
+                 {
+                     popup = findPopup();
+                     return popup.isValid();
+                 },
+                 [this] { return isRunning(); }, "menu name clicked again", defaultTimeoutMs);
+    return popup;
 }
 
 juce::Image ProgramRun::captureScreen() const
