@@ -334,11 +334,11 @@ protected:
         return steady;
     }
 
-    /** Waits for a window of the program other than those given (a dialog) and gives it the
-        keyboard. */
-    ProgramWindow waitForNewWindow (const juce::StringArray& known)
+    /** Waits for a window of the program that satisfies the condition (a dialog) and gives it
+        the keyboard. */
+    ProgramWindow waitForDialog (const std::function<bool (const ProgramWindow&)>& condition)
     {
-        auto found = run->waitForWindow ([&] (const ProgramWindow& w) { return !known.contains (w.id); });
+        auto found = run->waitForWindow (condition);
 
         if (found.isValid())
             runProgram ({"xdotool", "windowactivate", "--sync", found.id});
@@ -438,13 +438,15 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
 
     // 4. Exported to the volume through the EXPORT button and the drive dialog, which offers it
     //    first; the "Completed." box is the next window, smaller than the dialog with its list.
-    ASSERT_TRUE (run->click (layout->exportButtonCentre()));
-    const auto driveDialog = waitForNewWindow ({window.id});
-    ASSERT_TRUE (driveDialog.isValid()) << "the drive dialog";
-    run->screenshot ("journey-06-drive-dialog");
+    // The dialog is the window of its laid-out size: on a loaded machine the first new window
+    // found was once as wide as the dialog but 90 high instead of 210.
     const auto dialogLayout = layOutDriveDialog (drive.getFileName());
-    ASSERT_EQ (dialogLayout.dialog.getWidth(), driveDialog.bounds.getWidth()) << "the same dialog";
-    ASSERT_EQ (dialogLayout.dialog.getHeight(), driveDialog.bounds.getHeight()) << "the same dialog";
+    ASSERT_TRUE (run->click (layout->exportButtonCentre()));
+    const auto driveDialog = waitForDialog (
+        [&] (const ProgramWindow& w)
+        { return w.id != window.id && w.bounds.withZeroOrigin() == dialogLayout.dialog; });
+    ASSERT_TRUE (driveDialog.isValid()) << "the drive dialog at its laid-out size";
+    run->screenshot ("journey-06-drive-dialog");
     const auto unit = drive.getChildFile ("Quorvane/GLORVAK");
     const auto settingsOnUnit = unit.getChildFile ("GLORVAKSETTINGS.json");
 
