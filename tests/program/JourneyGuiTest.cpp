@@ -437,14 +437,15 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     run->screenshot ("journey-05-stored");
 
     // 4. Exported to the volume through the EXPORT button and the drive dialog, which offers it
-    //    first; the "Completed." box is the next window, smaller than the dialog with its list.
-    // The dialog is the window of its laid-out size: on a loaded machine the first new window
-    // found was once as wide as the dialog but 90 high instead of 210.
+    //    first; then the "Completed." box.
+    // The dialog is the window of its laid-out size: on a loaded machine its window was once seen
+    // at the height of an earlier step of its layout (90 instead of 210) before the last reached
+    // the screen.
     const auto dialogLayout = layOutDriveDialog (drive.getFileName());
     ASSERT_TRUE (run->click (layout->exportButtonCentre()));
-    const auto driveDialog = waitForDialog (
-        [&] (const ProgramWindow& w)
-        { return w.id != window.id && w.bounds.withZeroOrigin() == dialogLayout.dialog; });
+    const auto driveDialog =
+        waitForDialog ([&] (const ProgramWindow& w)
+                       { return w.id != window.id && w.bounds.withZeroOrigin() == dialogLayout.dialog; });
     ASSERT_TRUE (driveDialog.isValid()) << "the drive dialog at its laid-out size";
     run->screenshot ("journey-06-drive-dialog");
     const auto unit = drive.getChildFile ("Quorvane/GLORVAK");
@@ -458,11 +459,13 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
         << "the drive dialog takes the click on its button";
     ASSERT_TRUE (pumpMessagesUntil ([&] { return settingsOnUnit.existsAsFile(); }, slowStepMs))
         << "the unit's folder is written";
+    // By its own size: the progress window before it, smaller than the dialog too, may still show.
+    const auto completionLayout = layOutCompletionBox (TRANS ("Export"));
     const auto completed = run->waitForWindow (
         [&] (const ProgramWindow& w)
         {
             return w.id != window.id && w.id != driveDialog.id &&
-                   w.bounds.getHeight() < driveDialog.bounds.getHeight();
+                   w.bounds.withZeroOrigin() == completionLayout.dialog;
         });
     if (!completed.isValid())
         run->screenshot ("journey-07-export-not-completed");

@@ -152,16 +152,17 @@ std::optional<std::map<juce::String, juce::MemoryBlock>> readArchive (const juce
     return entries;
 }
 
-/** JUCE's own file chooser of that size (the one the program shows where the desktop has no
-    chooser of its own), built here with the program's look-and-feel: where its file name box and
-    its Save or Open button lie, in the window's coordinates. */
+/** JUCE's own file chooser (the one the program shows where the desktop has no chooser of its
+    own), built here with the program's look-and-feel at the size it is shown with: that size, and
+    where its file name box and its Save or Open button lie, in the window's coordinates. */
 struct ChooserLayout
 {
+    juce::Rectangle<int> window; // its size (at the origin)
     juce::Rectangle<int> fileBox;
     juce::Rectangle<int> okButton;
 };
 
-ChooserLayout layOutFileChooser (juce::Rectangle<int> windowSize, bool saving)
+ChooserLayout layOutFileChooser (bool saving)
 {
     using Browser = juce::FileBrowserComponent;
     const ProgramLookAndFeelScope lookAndFeel;
@@ -169,8 +170,9 @@ ChooserLayout layOutFileChooser (juce::Rectangle<int> windowSize, bool saving)
                             : Browser::openMode | Browser::canSelectFiles,
                      juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
     juce::FileChooserDialogBox box ({}, {}, browser, saving, juce::Colours::black);
-    box.setSize (windowSize.getWidth(), windowSize.getHeight());
+    box.centreWithDefaultSize (nullptr); // as juce::FileChooser shows it
     ChooserLayout layout;
+    layout.window = box.getLocalBounds();
     std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
     {
         for (auto* child : parent.getChildren())
@@ -239,14 +241,15 @@ protected:
         return run->waitForWindowTitled (title);
     }
 
-    /** Clicks the button that a layout found in a dialog shown on the screen, after checking it is
-        the same dialog. */
-    void clickIn (const ProgramWindow& dialog, const DialogLayout& layout)
+    /** Clicks the button that a layout found in a dialog shown on the screen, once the dialog has
+        the layout's size: then it is the same dialog, and its buttons lie where the layout has them. */
+    void clickIn (const ProgramWindow& seen, const DialogLayout& layout)
     {
-        ASSERT_TRUE (dialog.isValid());
-        ASSERT_EQ (dialog.bounds.getWidth(), layout.dialog.getWidth()) << "the same dialog";
-        ASSERT_EQ (dialog.bounds.getHeight(), layout.dialog.getHeight()) << "the same dialog";
+        ASSERT_TRUE (seen.isValid());
         ASSERT_FALSE (layout.button.isEmpty());
+        const auto dialog = run->waitForSize (seen, layout.dialog);
+        ASSERT_TRUE (dialog.isValid()) << "the dialog at its laid-out size " << layout.dialog.toString()
+                                       << ", first seen at " << seen.bounds.toString();
         ASSERT_TRUE (run->clickOnScreenUntil (dialog.bounds.getPosition() + layout.button.getCentre(),
                                               [&dialog] { return !ProgramRun::isShown (dialog); }))
             << "the dialog takes the click";
@@ -261,12 +264,16 @@ protected:
     }
 
     /** Types a file's whole path into JUCE's own file chooser and takes it. */
-    void chooseFile (const ProgramWindow& chooser, const juce::File& file, bool saving)
+    void chooseFile (const ProgramWindow& seen, const juce::File& file, bool saving)
     {
-        ASSERT_TRUE (chooser.isValid()) << "the file chooser";
-        const auto layout = layOutFileChooser (chooser.bounds, saving);
+        ASSERT_TRUE (seen.isValid()) << "the file chooser";
+        const auto layout = layOutFileChooser (saving);
         ASSERT_FALSE (layout.fileBox.isEmpty());
         ASSERT_FALSE (layout.okButton.isEmpty());
+        // It is made at one size and then given its own, which a loaded machine can show late.
+        const auto chooser = run->waitForSize (seen, layout.window);
+        ASSERT_TRUE (chooser.isValid()) << "the file chooser at its size " << layout.window.toString()
+                                        << ", first seen at " << seen.bounds.toString();
 
         // What the file name box holds (the proposed name) is replaced. Return on a whole path
         // only moves the chooser to its folder and leaves the name in the box, for Save or Open to
@@ -297,12 +304,6 @@ protected:
                  layOutDialog ([&archive] { vantor::confirmRestore (nullptr, archive); }, TRANS ("Yes")));
     }
 
-    /** The operation's "Completed." box, which has the progress window's title. */
-    static DialogLayout completionBox (const juce::String& title)
-    {
-        return layOutDialog ([&title] { vantor::ui::DialogHelper::showCompletionBox (title); }, TRANS ("OK"));
-    }
-
     static bool hasSize (const ProgramWindow& window, juce::Rectangle<int> size)
     {
         return window.bounds.getWidth() == size.getWidth() && window.bounds.getHeight() == size.getHeight();
@@ -311,7 +312,7 @@ protected:
     /** Waits for the operation's "Completed." box and closes it with its OK. */
     void waitForCompletion (const juce::String& title)
     {
-        const auto layout = completionBox (title);
+        const auto layout = layOutCompletionBox (title);
         const auto box = run->waitForWindow (
             [&] (const ProgramWindow& w) {
                 return w.id != run->mainWindow().id && hasSize (w, layout.dialog) &&
@@ -335,7 +336,7 @@ protected:
         its progress window was seen, its "Completed." box (false). */
     bool waitForProgressOrCompletion (const juce::String& title)
     {
-        const auto completed = completionBox (title).dialog;
+        const auto completed = layOutCompletionBox (title).dialog;
         bool completedFirst = false;
         const auto window = run->waitForWindow (
             [&] (const ProgramWindow& w)

@@ -82,4 +82,10 @@ inline DialogLayout layOutDriveDialog (const juce::String& volumeName)
     DialogHelper::setVolumeListFactory (nullptr);
     return layout;
 }
+
+/** The "Completed." box that follows an operation, with the operation's title and its OK. */
+inline DialogLayout layOutCompletionBox (const juce::String& title)
+{
+    return layOutDialog ([&title] { vantor::ui::DialogHelper::showCompletionBox (title); }, TRANS ("OK"));
+}
 } // namespace glorvak::test

@@ -657,6 +657,18 @@ ProgramWindow ProgramRun::waitForWindow (const std::function<bool (const Program
     return {};
 }
 
+ProgramWindow ProgramRun::waitForSize (const ProgramWindow& window, juce::Rectangle<int> size, int timeoutMs)
+{
+    const auto hasSize = [&size] (const ProgramWindow& w)
+    { return w.bounds.withZeroOrigin() == size.withZeroOrigin(); };
+
+    if (!hasSize (window))
+        std::cout << "window seen before its laid-out size" << std::endl;
+
+    return waitForWindow ([&] (const ProgramWindow& w) { return w.id == window.id && hasSize (w); },
+                          timeoutMs);
+}
+
 bool ProgramRun::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;

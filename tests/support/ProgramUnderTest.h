@@ -143,6 +143,14 @@ public:
     ProgramWindow waitForWindow (const std::function<bool (const ProgramWindow&)>& condition,
                                  int timeoutMs = defaultTimeoutMs);
 
+    /** Waits until that window has the size a dialog's layout gives it (DialogLayout) and returns
+        it as it is then: its place moves with its size. Invalid on time-out or when it has gone.
+        On a loaded machine a dialog's window was seen as wide as its layout but at the height of
+        an earlier step of that layout (90 or 200 instead of 210) before the last step reached the
+        screen; "window seen before its laid-out size" counts that in the output. */
+    ProgramWindow waitForSize (const ProgramWindow& window, juce::Rectangle<int> size,
+                               int timeoutMs = defaultTimeoutMs);
+
     /** True while the window is mapped (shown); false once it has gone or been hidden. */
     static bool isShown (const ProgramWindow& window);
 
