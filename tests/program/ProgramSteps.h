@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace glorvak::test
 {
 /** A capture of part of the screen, through ImageMagick's import. */
@@ -246,9 +249,14 @@ inline bool renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::
 }
 
 /** Waits until the program has handled the keys sent to the BANK table so far. X hands the window
-    its keys in order, so a Down key sent behind them selects the next row only once they are
-    handled, and the next row then shows selected. A quit that does not come through X (a
-    signal) needs this first: it can overtake keys still on their way. */
+    its keys in order, so a Down key sent behind them moves the selection down only once they are
+    handled, and a row below then shows selected. A quit that does not come through X (a signal)
+    needs this first: it can overtake keys still on their way.
+    Down is sent again when no row below has changed a while later. JUCE handles at once every X
+    event that has come in, whereas a name editor's Return reaches the editor's owner later, as a
+    posted message: a Down that came in with the Return went to the editor, still open, which takes
+    it. Each Down moves the selection one row at most, so the rows watched are as many as the Downs
+    that can be sent. */
 inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int selectedRow)
 {
     const auto window = run.mainWindow();
@@ -256,17 +264,33 @@ inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int s
     if (!window.isValid())
         return false;
 
-    const auto nextRow =
-        layout.bankRowBounds (selectedRow + 1).translated (window.bounds.getX(), window.bounds.getY());
-    const auto unselected = capture (nextRow);
-    return unselected.isValid() && run.key ("Down") &&
-           run.waitUntil (
-               [&]
-               {
-                   // A failed capture compares as wholly different; only a real image of the row counts.
-                   const auto now = capture (nextRow);
-                   return now.isValid() && differingShare (now, unselected) > 0.3;
-               });
+    const auto rowsToWatch = ProgramRun::inputRepeats + 1;
+    std::vector<juce::Rectangle<int>> rows; // in the captured area
+
+    const auto area = layout.bankRowBounds (selectedRow + 1)
+                          .getUnion (layout.bankRowBounds (selectedRow + rowsToWatch))
+                          .translated (window.bounds.getX(), window.bounds.getY());
+
+    for (int row = selectedRow + 1; row <= selectedRow + rowsToWatch; ++row)
+        rows.push_back (layout.bankRowBounds (row).translated (window.bounds.getX() - area.getX(),
+                                                               window.bounds.getY() - area.getY()));
+
+    const auto unselected = capture (area);
+    const auto aRowBelowShowsSelected = [&]
+    {
+        // A failed capture compares as wholly different; only a real image of the rows counts.
+        const auto now = capture (area);
+
+        if (!now.isValid() || now.getBounds() != unselected.getBounds())
+            return false;
+
+        return std::any_of (
+            rows.begin(), rows.end(),
+            [&] (juce::Rectangle<int> row)
+            { return differingShare (now.getClippedImage (row), unselected.getClippedImage (row)) > 0.3; });
+    };
+
+    return unselected.isValid() && run.keyUntil ("Down", aRowBelowShowsSelected);
 }
 
 /** Closes the main window with alt+F4, as a user at the keyboard does. Right after typing this is

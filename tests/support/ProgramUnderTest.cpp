@@ -48,7 +48,6 @@ constexpr int mainMinimumHeight = 800;
 // most, and each repetition is written to the test's output, so that it shows how often it
 // happens.
 constexpr int repeatAfterMs = 10000;
-constexpr int repeats = 3;
 
 // Runs a program and returns what it printed, or nothing when it failed.
 juce::String outputOf (const juce::StringArray& arguments)
@@ -106,7 +105,7 @@ bool repeatUntilOutcome (const std::function<bool()>& act,
     if (!act())
         return false;
 
-    for (int repeat = 0; repeat < repeats; ++repeat)
+    for (int repeat = 0; repeat < ProgramRun::inputRepeats; ++repeat)
     {
         if (waitForOutcome (repeatAfterMs))
             return true;
@@ -597,6 +596,12 @@ bool ProgramRun::clickOnScreenUntil (juce::Point<int> onScreen, const std::funct
 {
     return repeatUntil ([this, onScreen] { return clickOnScreen (onScreen); }, outcome,
                         [this] { return isRunning(); }, "click given again", timeoutMs);
+}
+
+bool ProgramRun::keyUntil (const juce::String& keys, const std::function<bool()>& outcome, int timeoutMs)
+{
+    return repeatUntil ([this, keys] { return key (keys); }, outcome, [this] { return isRunning(); },
+                        "key sent again", timeoutMs);
 }
 
 bool ProgramRun::repeatUntil (const std::function<bool()>& act, const std::function<bool()>& outcome,

@@ -199,6 +199,15 @@ public:
     bool clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
                              int timeoutMs = defaultTimeoutMs);
 
+    /** Sends keys and waits until their outcome shows, sending them again as clickOnScreenUntil
+        clicks again. Only for keys whose repetition cannot change what a test checks. */
+    bool keyUntil (const juce::String& keys, const std::function<bool()>& outcome,
+                   int timeoutMs = defaultTimeoutMs);
+
+    /** How often clickOnScreenUntil, keyUntil and the other repeated steps give their input again
+        at most. */
+    static constexpr int inputRepeats = 3;
+
     /** Clicks a name of the menu bar or a combo box (main window coordinates) and waits for its
         popup. */
     ProgramWindow openMenu (juce::Point<int> inMainWindow);
