@@ -443,9 +443,8 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     // the screen.
     const auto dialogLayout = layOutDriveDialog (drive.getFileName());
     ASSERT_TRUE (run->click (layout->exportButtonCentre()));
-    const auto driveDialog =
-        waitForDialog ([&] (const ProgramWindow& w)
-                       { return w.id != window.id && w.bounds.withZeroOrigin() == dialogLayout.dialog; });
+    const auto driveDialog = waitForDialog ([&] (const ProgramWindow& w)
+                                            { return w.id != window.id && w.hasSize (dialogLayout.dialog); });
     ASSERT_TRUE (driveDialog.isValid()) << "the drive dialog at its laid-out size";
     run->screenshot ("journey-06-drive-dialog");
     const auto unit = drive.getChildFile ("Quorvane/GLORVAK");
@@ -463,10 +462,7 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto completionLayout = layOutCompletionBox (TRANS ("Export"));
     const auto completed = run->waitForWindow (
         [&] (const ProgramWindow& w)
-        {
-            return w.id != window.id && w.id != driveDialog.id &&
-                   w.bounds.withZeroOrigin() == completionLayout.dialog;
-        });
+        { return w.id != window.id && w.id != driveDialog.id && w.hasSize (completionLayout.dialog); });
     if (!completed.isValid())
         run->screenshot ("journey-07-export-not-completed");
     ASSERT_TRUE (completed.isValid()) << "the export completed";

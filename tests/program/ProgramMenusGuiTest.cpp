@@ -4,8 +4,6 @@
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace
 {
 using namespace glorvak::test;
@@ -94,15 +92,7 @@ TEST_F (ProgramMenus, AClickOnTheOpenNameClosesTheMenuAndTheNextClickOpensItAgai
     } menus[] = {{"File", fileMenu, fileItemCount}, {"Help", helpMenu, helpItemCount}};
 
     const auto waitForNewPopup = [&run] (const std::vector<ProgramWindow>& before)
-    {
-        return run.waitForWindow (
-            [&] (const ProgramWindow& w)
-            {
-                return w.id != run.mainWindow().id &&
-                       std::none_of (before.begin(), before.end(),
-                                     [&w] (const ProgramWindow& old) { return old.id == w.id; });
-            });
-    };
+    { return run.waitForWindow ([&] (const ProgramWindow& w) { return run.isNewSince (w, before); }); };
 
     // It stays open: its items are read from the screen, and it still shows afterwards.
     const auto expectStaysOpen = [&run] (const ProgramWindow& popup, size_t itemCount)

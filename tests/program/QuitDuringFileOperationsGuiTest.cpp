@@ -304,18 +304,13 @@ protected:
                  layOutDialog ([&archive] { vantor::confirmRestore (nullptr, archive); }, TRANS ("Yes")));
     }
 
-    static bool hasSize (const ProgramWindow& window, juce::Rectangle<int> size)
-    {
-        return window.bounds.getWidth() == size.getWidth() && window.bounds.getHeight() == size.getHeight();
-    }
-
     /** Waits for the operation's "Completed." box and closes it with its OK. */
     void waitForCompletion (const juce::String& title)
     {
         const auto layout = layOutCompletionBox (title);
         const auto box = run->waitForWindow (
             [&] (const ProgramWindow& w) {
-                return w.id != run->mainWindow().id && hasSize (w, layout.dialog) &&
+                return w.id != run->mainWindow().id && w.hasSize (layout.dialog) &&
                        ProgramRun::titleOf (w) == title;
             });
         ASSERT_TRUE (box.isValid()) << title << " completed";
@@ -346,7 +341,7 @@ protected:
                 if (w.id == run->mainWindow().id || w.id == answeredDialog ||
                     ProgramRun::titleOf (w) != title)
                     return false;
-                completedFirst = hasSize (w, completed);
+                completedFirst = w.hasSize (completed);
                 return true;
             });
         return window.isValid() && !completedFirst;

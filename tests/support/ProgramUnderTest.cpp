@@ -664,14 +664,18 @@ ProgramWindow ProgramRun::waitForWindow (const std::function<bool (const Program
 
 ProgramWindow ProgramRun::waitForSize (const ProgramWindow& window, juce::Rectangle<int> size, int timeoutMs)
 {
-    const auto hasSize = [&size] (const ProgramWindow& w)
-    { return w.bounds.withZeroOrigin() == size.withZeroOrigin(); };
-
-    if (!hasSize (window))
+    if (!window.hasSize (size))
         std::cout << "window seen before its laid-out size" << std::endl;
 
-    return waitForWindow ([&] (const ProgramWindow& w) { return w.id == window.id && hasSize (w); },
+    return waitForWindow ([&] (const ProgramWindow& w) { return w.id == window.id && w.hasSize (size); },
                           timeoutMs);
+}
+
+bool ProgramRun::isNewSince (const ProgramWindow& window, const std::vector<ProgramWindow>& before) const
+{
+    return window.id != main.id &&
+           std::none_of (before.begin(), before.end(),
+                         [&window] (const ProgramWindow& old) { return old.id == window.id; });
 }
 
 bool ProgramRun::waitUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -862,9 +866,7 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow)
     const auto findPopup = [&before, this]
     {
         for (const auto& window : visibleWindows())
-            if (window.id != main.id &&
-                std::none_of (before.begin(), before.end(),
-                              [&window] (const ProgramWindow& old) { return old.id == window.id; }))
+            if (isNewSince (window, before))
                 return window;
 
         return ProgramWindow();

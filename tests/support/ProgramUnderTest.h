@@ -109,6 +109,12 @@ struct ProgramWindow
     juce::Rectangle<int> bounds; // on the screen, without the window manager's frame
 
     bool isValid() const { return id.isNotEmpty(); }
+
+    /** True when it has that size (a layout's; its place does not count). */
+    bool hasSize (juce::Rectangle<int> size) const
+    {
+        return bounds.withZeroOrigin() == size.withZeroOrigin();
+    }
 };
 
 class ProgramRun
@@ -150,6 +156,10 @@ public:
         screen; "window seen before its laid-out size" counts that in the output. */
     ProgramWindow waitForSize (const ProgramWindow& window, juce::Rectangle<int> size,
                                int timeoutMs = defaultTimeoutMs);
+
+    /** True when the window is neither the main window nor one of those seen before (a menu's
+        popup or a dialog that a step opened). */
+    bool isNewSince (const ProgramWindow& window, const std::vector<ProgramWindow>& before) const;
 
     /** True while the window is mapped (shown); false once it has gone or been hidden. */
     static bool isShown (const ProgramWindow& window);
