@@ -1,6 +1,7 @@
 #include "MainCommandTarget.h"
 
 #include "common/AppInfo.h"
+#include "common/updater/DialogWindows.h"
 #include "common/updater/Updater.h"
 #include "vantor/VantorCommandTarget.h"
 
@@ -181,6 +182,11 @@ void MainCommandTarget::showAbout()
     if (aboutWindow == nullptr)
         return;
 
+    // Its window is made anew once the viewer is in, at the size the viewer gives it (see
+    // putOnDesktopAsBuilt); a box still showing stays.
+    if (!aboutWindow->isVisible())
+        common::updater::holdOffDesktop (*aboutWindow);
+
     // One viewer at a time: the previous one (if the box was never closed) leaves the box first.
     if (licenseEditor != nullptr)
         aboutWindow->removeCustomComponent (0);
@@ -193,6 +199,7 @@ void MainCommandTarget::showAbout()
             break;
         }
 
+    common::updater::putOnDesktopAsBuilt (*aboutWindow);
     aboutWindow->enterModalState (true,
                                   juce::ModalCallbackFunction::create (
                                       [weakThis = juce::WeakReference<MainCommandTarget> (this)] (int result)

@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
+#include "vantor/ui/MessageBoxIconTypeComponent.h"
 #include "vantor/ui/ProgressWindowJobProgress.h"
 #include "vantor/viewmodel/RunCommand.h"
 #include "vantor/viewmodel/WholeSetCmd.h"
@@ -113,16 +114,11 @@ bool runRestore (service::IVantorDataMediator* service, const juce::File& zipFil
 void confirmRestore (service::IVantorDataMediator* service, const juce::File& zipFile)
 {
     // Asked whatever "WarnOverwriting" says: a restore replaces everything at once.
-    const auto message =
-        TRANS ("All current contents will be overwritten.\r\nAre you sure you want to restore?");
-    auto window =
-        std::make_unique<juce::AlertWindow> (TRANS ("Restore"), message, juce::MessageBoxIconType::NoIcon);
-    window->getProperties().set ("message", message); // what DialogHelper::getDialogMessage reads
-    window->addButton (TRANS ("Yes"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (TRANS ("No"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    auto* shown = DialogHelper::setCurrentDialog (std::move (window));
-    DialogHelper::setDialogIconType (3);
-    DialogHelper::enterConfirmModalState (*shown, [service, zipFile] { runRestore (service, zipFile); });
+    DialogHelper::showConfirmDialog (
+        TRANS ("Restore"),
+        TRANS ("All current contents will be overwritten.\r\nAre you sure you want to restore?"),
+        [service, zipFile] { runRestore (service, zipFile); }, false,
+        ui::MessageBoxIconTypeComponent::warning);
 }
 
 juce::File documentsFolder()

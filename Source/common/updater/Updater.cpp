@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/updater/DialogButtons.h"
+#include "common/updater/DialogWindows.h"
 #include "common/updater/UpdaterChecker.h"
 #include "common/updater/UpdaterDownloader.h"
 #include "common/updater/WebRequest.h"
@@ -283,6 +284,7 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
                 dialog->addButton (TRANS ("Close"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
             }
 
+            putOnDesktopAsBuilt (*dialog);
             dialog->enterModalState (
                 true,
                 juce::ModalCallbackFunction::create (
@@ -311,6 +313,7 @@ juce::AlertWindow* Updater::replaceDialog (std::unique_ptr<juce::AlertWindow> di
 {
     JUCE_ASSERT_MESSAGE_THREAD
     currentDialog = std::move (dialog);
+    holdOffDesktop (*currentDialog); // its parts come next, see putOnDesktopAsBuilt
     return currentDialog.get();
 }
 
@@ -325,6 +328,7 @@ void Updater::showMessage (const juce::String& title, const juce::String& messag
             auto* dialog = self->replaceDialog (
                 std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon));
             dialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+            putOnDesktopAsBuilt (*dialog);
             dialog->enterModalState (
                 true,
                 juce::ModalCallbackFunction::create (
@@ -400,6 +404,7 @@ void Updater::showLaunchFailed (const juce::File& target)
     makeDefaultButton (*dialog, TRANS ("Open Folder"));
     dialog->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    putOnDesktopAsBuilt (*dialog);
     dialog->enterModalState (
         true,
         juce::ModalCallbackFunction::create (

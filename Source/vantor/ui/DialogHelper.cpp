@@ -2,6 +2,7 @@
 
 #include "common/AppSettingsSingleton.h"
 #include "common/updater/DialogButtons.h"
+#include "common/updater/DialogWindows.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 #include "vantor/ui/MessageBoxIconTypeComponent.h"
 
@@ -82,6 +83,7 @@ public:
 juce::AlertWindow* newCurrentDialog (const juce::String& title, const juce::String& message)
 {
     auto window = std::make_unique<Dialog> (title);
+    common::updater::holdOffDesktop (*window); // shown at its final size, see putOnDesktopAsBuilt
     setMessage (*window, message);
     return DialogHelper::setCurrentDialog (std::move (window));
 }
@@ -132,6 +134,7 @@ void putTextFieldFirst (juce::AlertWindow& window)
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
     putTextFieldFirst (window);
+    common::updater::putOnDesktopAsBuilt (window);
     window.enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
@@ -371,21 +374,6 @@ MessageBoxIconTypeComponent* DialogHelper::getIconMarker()
 }
 
 //==============================================================================
-void DialogHelper::enterConfirmModalState (juce::AlertWindow& window, std::function<void()> onYes)
-{
-    enterModal (window,
-                [onYes = std::move (onYes)] (juce::AlertWindow& w, int result)
-                {
-                    SafeWindow safe (&w);
-
-                    if (result == 1 && onYes)
-                        onYes();
-
-                    // onYes may have opened the next dialog: that one stays.
-                    deleteCurrentDialogIf (safe.getComponent());
-                });
-}
-
 void DialogHelper::showConfirmDialog (const juce::String& title, const juce::String& message,
                                       std::function<void()> onYes, bool highlightYes, int iconType)
 {
@@ -398,7 +386,17 @@ void DialogHelper::showConfirmDialog (const juce::String& title, const juce::Str
         common::updater::makeDefaultButton (*window, TRANS ("Yes"));
 
     setDialogIconType (iconType);
-    enterConfirmModalState (*window, std::move (onYes));
+    enterModal (*window,
+                [onYes = std::move (onYes)] (juce::AlertWindow& w, int result)
+                {
+                    SafeWindow safe (&w);
+
+                    if (result == 1 && onYes)
+                        onYes();
+
+                    // onYes may have opened the next dialog: that one stays.
+                    deleteCurrentDialogIf (safe.getComponent());
+                });
 }
 
 void DialogHelper::confirmOverwriteSlot (std::function<void()> onConfirm)

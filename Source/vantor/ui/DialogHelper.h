@@ -105,10 +105,6 @@ public:
     /** Deletes the current dialog only when it is this window. */
     static void deleteCurrentDialogIf (const juce::Component* window);
 
-    /** The same completion as showConfirmDialog, for a window the caller built and made current
-        (the restore confirmation): 1 calls onYes; then the window is deleted. */
-    static void enterConfirmModalState (juce::AlertWindow& window, std::function<void()> onYes);
-
     /** The worker becomes current, deleting (and waiting for) the previous one. */
     static CommandThread* setCurrentWorker (std::unique_ptr<CommandThread> worker);
     static CommandThread* getCurrentWorker();

@@ -1,5 +1,7 @@
 #include "vantor/ui/DialogHelperCommandThread.h"
 
+#include "common/updater/DialogWindows.h"
+
 namespace vantor::ui
 {
 using CommandThread = DialogHelper::CommandThread;
@@ -12,6 +14,7 @@ CommandThread::ProgressWindow::ProgressWindow (const juce::String& title, bool h
     , state (std::make_shared<SharedState>())
 {
     state->title = title;
+    common::updater::holdOffDesktop (*getAlertWindow()); // until CommandThread has built it
 }
 
 CommandThread::ProgressWindow::~ProgressWindow()
@@ -106,8 +109,15 @@ CommandThread::CommandThread (const juce::String& title, Job jobToRun, bool hasC
     if (message.isNotEmpty())
         progressWindow->getAlertWindow()->addTextBlock (message);
 
-    progressWindow->setStatus (TRANS ("Preparing..."));
+    const auto preparing = TRANS ("Preparing...");
+    progressWindow->setStatus (preparing);
     job = std::move (jobToRun);
+
+    // Its window is made at its final size (see putOnDesktopAsBuilt): with the status line the
+    // launch shows, and before the launch, which gives the window the keyboard focus.
+    auto& alert = *progressWindow->getAlertWindow();
+    alert.setMessage (preparing);
+    common::updater::putOnDesktopAsBuilt (alert);
     progressWindow->launchThread();
     startThread();
 }
