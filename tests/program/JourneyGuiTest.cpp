@@ -312,19 +312,18 @@ protected:
         FAIL() << "the pad never showed the files over it";
     }
 
-    /** Waits until the waveform area shows a drawn waveform (unlike `other` when given) that has
-        stopped changing, and returns its capture; an invalid image on time-out. */
-    juce::Image waitForSteadyWaveform (const juce::Image& other = {})
+    /** Waits until an area of the window shows what the condition wants (anything when none is
+        given) and has stopped changing, and returns its capture; an invalid image on time-out. */
+    juce::Image waitForSteadyCapture (juce::Rectangle<int> area,
+                                      const std::function<bool (const juce::Image&)>& wanted = {})
     {
         juce::Image last, steady;
         pumpMessagesUntil (
             [&]
             {
-                auto now = captureWaveform();
-                const bool drawn =
-                    countWavePixels (now) > 500 && (!other.isValid() || differingShare (now, other) > 0.05);
+                auto now = captureInWindow (area);
 
-                if (drawn && last.isValid() && differingShare (now, last) == 0.0)
+                if ((!wanted || wanted (now)) && last.isValid() && differingShare (now, last) == 0.0)
                     steady = now;
 
                 last = now;
@@ -332,6 +331,17 @@ protected:
             },
             slowStepMs);
         return steady;
+    }
+
+    /** Waits until the waveform area shows a drawn waveform (unlike `other` when given) that has
+        stopped changing, and returns its capture; an invalid image on time-out. */
+    juce::Image waitForSteadyWaveform (const juce::Image& other = {})
+    {
+        return waitForSteadyCapture (layout->waveform(),
+                                     [&other] (const juce::Image& now) {
+                                         return countWavePixels (now) > 500 &&
+                                                (!other.isValid() || differingShare (now, other) > 0.05);
+                                     });
     }
 
     /** Waits for a window of the program that satisfies the condition (a dialog) and gives it
@@ -438,14 +448,19 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
 
     // 4. Exported to the volume through the EXPORT button and the drive dialog, which offers it
     //    first; then the "Completed." box.
-    // The dialog is the window of its laid-out size: on a loaded machine its window was once seen
-    // at the height of an earlier step of its layout (90 instead of 210) before the last reached
-    // the screen.
+    // The dialog is the window of its laid-out size. The program makes each dialog's window once
+    // it is complete: the window manager had left dialogs put together on the screen at the size
+    // of an earlier step (90 or 200 high instead of 210; a "Completed." box 58 high, with neither
+    // its message nor its OK button showing), which this wait catches.
     const auto dialogLayout = layOutDriveDialog (drive.getFileName());
     ASSERT_TRUE (run->click (layout->exportButtonCentre()));
     const auto driveDialog = waitForDialog ([&] (const ProgramWindow& w)
                                             { return w.id != window.id && w.hasSize (dialogLayout.dialog); });
-    ASSERT_TRUE (driveDialog.isValid()) << "the drive dialog at its laid-out size";
+    if (!driveDialog.isValid())
+        run->screenshot ("journey-06-no-drive-dialog");
+    ASSERT_TRUE (driveDialog.isValid())
+        << "the drive dialog at its laid-out size " << dialogLayout.dialog.toString() << "; the windows:\n"
+        << run->describeWindows();
     run->screenshot ("journey-06-drive-dialog");
     const auto unit = drive.getChildFile ("Quorvane/GLORVAK");
     const auto settingsOnUnit = unit.getChildFile ("GLORVAKSETTINGS.json");
@@ -465,7 +480,7 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
         { return w.id != window.id && w.id != driveDialog.id && w.hasSize (completionLayout.dialog); });
     if (!completed.isValid())
         run->screenshot ("journey-07-export-not-completed");
-    ASSERT_TRUE (completed.isValid()) << "the export completed";
+    ASSERT_TRUE (completed.isValid()) << "the export completed; the windows:\n" << run->describeWindows();
     run->screenshot ("journey-07-export-completed");
     ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", completed.id}));
     ASSERT_TRUE (run->key ("Return"));
@@ -492,13 +507,19 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
                frames (slotA, slotkeys::endSample) - frames (slotA, slotkeys::startSample));
     EXPECT_EQ (exportedLength (1), frames (slotOf (readJson (user.modelFile()), 0, 1), slotkeys::sampleNum));
 
-    // What the BANK and SLOT views show now, to be shown again after the restart.
+    // What the BANK and SLOT views show now, to be shown again after the restart: in the same
+    // state of the window (it has the focus) and once they are painted (the dialogs that covered
+    // parts of the window have just gone).
     ASSERT_TRUE (run->moveMouse (onScreen (layout->restingPoint())));
+    ASSERT_TRUE (run->activate());
     const juce::Rectangle<int> views[] = {layout->bankViewBounds(), layout->slotViewBounds()};
     juce::Image shown[2];
 
     for (int i = 0; i < 2; ++i)
-        shown[i] = captureInWindow (views[i]);
+    {
+        shown[i] = waitForSteadyCapture (views[i]);
+        ASSERT_TRUE (shown[i].isValid());
+    }
 
     ASSERT_NO_FATAL_FAILURE (quit());
 
@@ -509,11 +530,22 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto waveformAgain = waitForSteadyWaveform();
     ASSERT_TRUE (waveformAgain.isValid());
     EXPECT_LT (differingShare (waveformAgain, trimmedWaveform), 0.01) << "SLOT A, trimmed, is shown again";
+    ASSERT_TRUE (run->activate());
 
     for (int i = 0; i < 2; ++i)
+    {
+        juce::Image now;
         EXPECT_TRUE (pumpMessagesUntil (
-            [&] { return differingShare (captureInWindow (views[i]), shown[i]) < 0.01; }, slowStepMs))
-            << (i == 0 ? "the BANK table" : "the SLOT table and pads") << " show what they showed before";
+            [&]
+            {
+                now = captureInWindow (views[i]);
+                return differingShare (now, shown[i]) < 0.01;
+            },
+            slowStepMs))
+            << (i == 0 ? "the BANK table" : "the SLOT table and pads")
+            << " show what they showed before; they differ within "
+            << differingArea (now, shown[i]).toString() << " of " << views[i].toString();
+    }
 
     run->screenshot ("journey-08-started-again");
     quit();

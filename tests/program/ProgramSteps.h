@@ -55,6 +55,24 @@ inline double differingShare (const juce::Image& a, const juce::Image& b)
     return differing / (double)(a.getWidth() * a.getHeight());
 }
 
+/** The smallest rectangle holding every pixel that differs between two captures of the same area
+    (empty when none does): printed when a comparison fails, to tell what changed. */
+inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getBounds().getUnion (b.getBounds());
+
+    juce::Rectangle<int> differing;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                differing = differing.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                : differing.getUnion ({x, y, 1, 1});
+
+    return differing;
+}
+
 //==============================================================================
 /** Where things are in the program's main window, from a main component of the same size built
     here: its children are laid out by the program's own code. Points are in the main

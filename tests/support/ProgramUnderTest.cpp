@@ -645,6 +645,17 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
     return windows;
 }
 
+juce::String ProgramRun::describeWindows() const
+{
+    juce::StringArray lines;
+
+    for (const auto& window : visibleWindows())
+        lines.add ("  \"" + titleOf (window) + "\" at " + window.bounds.toString() +
+                   (window.id == main.id ? " (the main window)" : ""));
+
+    return lines.isEmpty() ? "  no window" : lines.joinIntoString ("\n");
+}
+
 ProgramWindow ProgramRun::waitForWindow (const std::function<bool (const ProgramWindow&)>& condition,
                                          int timeoutMs)
 {

@@ -145,15 +145,18 @@ public:
     /** Every visible window of this process (main window, splash, menus, dialogs). */
     std::vector<ProgramWindow> visibleWindows() const;
 
+    /** The visible windows with their titles and places, one a line: for failure messages. */
+    juce::String describeWindows() const;
+
     /** Waits until a visible window of this process satisfies the condition; invalid on time-out. */
     ProgramWindow waitForWindow (const std::function<bool (const ProgramWindow&)>& condition,
                                  int timeoutMs = defaultTimeoutMs);
 
     /** Waits until that window has the size a dialog's layout gives it (DialogLayout) and returns
-        it as it is then: its place moves with its size. Invalid on time-out or when it has gone.
-        On a loaded machine a dialog's window was seen as wide as its layout but at the height of
-        an earlier step of that layout (90 or 200 instead of 210) before the last step reached the
-        screen; "window seen before its laid-out size" counts that in the output. */
+        it as it is then: its place moves with its size. Invalid on time-out or when it has gone,
+        or when the window stays at another size (the window manager once left dialogs at the size
+        of an earlier step of their layout). A window first seen at another size prints "window
+        seen before its laid-out size". */
     ProgramWindow waitForSize (const ProgramWindow& window, juce::Rectangle<int> size,
                                int timeoutMs = defaultTimeoutMs);
 

@@ -147,9 +147,13 @@ TEST_F (FileOperationsGui, CancelLeavesNoCompletionBoxAndNoHalfArchive)
     // The archive is whole or absent, never half-written: it appears in one step once complete.
     // A cancel that came after that step leaves the whole archive without a completion box.
     if (DialogHelper::getCurrentDialog() != nullptr)
+    {
         EXPECT_TRUE (completedBoxTitled (TRANS ("Backup")));
+    }
     if (archive.exists())
+    {
         EXPECT_GT (juce::ZipFile (archive).getNumEntries(), 0);
+    }
     EXPECT_TRUE (errorBubbles().isEmpty());
 }
 
