@@ -312,36 +312,16 @@ protected:
         FAIL() << "the pad never showed the files over it";
     }
 
-    /** Waits until an area of the window shows what the condition wants (anything when none is
-        given) and has stopped changing, and returns its capture; an invalid image on time-out. */
-    juce::Image waitForSteadyCapture (juce::Rectangle<int> area,
-                                      const std::function<bool (const juce::Image&)>& wanted = {})
-    {
-        juce::Image last, steady;
-        pumpMessagesUntil (
-            [&]
-            {
-                auto now = captureInWindow (area);
-
-                if ((!wanted || wanted (now)) && last.isValid() && differingShare (now, last) == 0.0)
-                    steady = now;
-
-                last = now;
-                return steady.isValid();
-            },
-            slowStepMs);
-        return steady;
-    }
-
     /** Waits until the waveform area shows a drawn waveform (unlike `other` when given) that has
         stopped changing, and returns its capture; an invalid image on time-out. */
     juce::Image waitForSteadyWaveform (const juce::Image& other = {})
     {
-        return waitForSteadyCapture (layout->waveform(),
-                                     [&other] (const juce::Image& now) {
-                                         return countWavePixels (now) > 500 &&
-                                                (!other.isValid() || differingShare (now, other) > 0.05);
-                                     });
+        return waitForSteadyCapture (
+            *run, [this] { return captureWaveform(); },
+            [&other] (const juce::Image& now) {
+                return countWavePixels (now) > 500 &&
+                       (!other.isValid() || differingShare (now, other) > 0.05);
+            });
     }
 
     /** Waits for a window of the program that satisfies the condition (a dialog) and gives it
@@ -517,7 +497,7 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
 
     for (int i = 0; i < 2; ++i)
     {
-        shown[i] = waitForSteadyCapture (views[i]);
+        shown[i] = waitForSteadyCapture (*run, [&] { return captureInWindow (views[i]); });
         ASSERT_TRUE (shown[i].isValid());
     }
 

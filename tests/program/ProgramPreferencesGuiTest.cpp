@@ -78,19 +78,12 @@ protected:
         the mouse has just left is repainted once more), and returns that. */
     juce::Image waitUntilChanged (const std::function<juce::Image()>& captureNow, const juce::Image& before)
     {
-        juce::Image last;
-
-        if (!rest() || !run->waitUntil (
-                           [&]
-                           {
-                               auto now = captureNow();
-                               const bool steady = last.isValid() && differingShare (now, last) == 0.0;
-                               last = now;
-                               return steady && differingShare (now, before) > 0.0;
-                           }))
+        if (!rest())
             return {};
 
-        return last;
+        return waitForSteadyCapture (*run, captureNow,
+                                     [&before] (const juce::Image& now)
+                                     { return differingShare (now, before) > 0.0; });
     }
 
     void openPreferences()

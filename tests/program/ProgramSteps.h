@@ -73,6 +73,27 @@ inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Ima
     return differing;
 }
 
+/** Captures until two captures in a row are the same and the condition (when given) holds, and
+    returns that capture: what a view shows once it is painted. Invalid when the time passed or
+    the program ended. */
+inline juce::Image waitForSteadyCapture (ProgramRun& run, const std::function<juce::Image()>& captureNow,
+                                         const std::function<bool (const juce::Image&)>& wanted = {})
+{
+    juce::Image last, steady;
+    run.waitUntil (
+        [&]
+        {
+            auto now = captureNow();
+
+            if ((!wanted || wanted (now)) && last.isValid() && differingShare (now, last) == 0.0)
+                steady = now;
+
+            last = now;
+            return steady.isValid();
+        });
+    return steady;
+}
+
 //==============================================================================
 /** Where things are in the program's main window, from a main component of the same size built
     here: its children are laid out by the program's own code. Points are in the main
