@@ -100,12 +100,16 @@ TEST_P (LoopCrossings, LoopPlaysWithoutSilenceAtEveryCrossing)
             ++crossings;
 
         if (r.source == r.device)
+        {
             ASSERT_EQ (out[k], rampValue (2000 + (juce::int64)k % 3000)) << "output sample " << k;
+        }
         else if (k >= resamplerWarmUp)
+        {
             // The interpolator swings a little past the jump from end to start; a gap would
             // drop towards zero.
             ASSERT_TRUE (out[k] > 0.75f * rampValue (2000) && out[k] < rampValue (5050))
                 << "output sample " << k << ": " << out[k];
+        }
     }
 
     EXPECT_GE (crossings, loops - 1);

@@ -146,10 +146,14 @@ TEST (BankViewTimeBar, WidthColourAndTooltipFollowTheSixteenSecondLimit)
             TimeBar::paint (g, 80, 10, c.seconds, false);
         }
         if (c.fill > 0)
+        {
             EXPECT_EQ (image.getPixelAt (c.fill, 5), juce::Colour (c.red ? 0xffff0000 : 0xffffffff));
+        }
         if (c.fill < 78)
+        {
             EXPECT_EQ (image.getPixelAt (c.fill + 1, 5), juce::Colour (0xff000000))
                 << "inside beyond the fill";
+        }
     }
 }
 
@@ -336,7 +340,9 @@ TEST (BankViewRename, ATakenNameIsRevertedAndEverythingElseIsSent)
         f.view->nameEdited (*cell, c.text);
 
         if (!c.sent)
+        {
             EXPECT_EQ (cell->getText(), "Three");
+        }
     }
 }
 

@@ -297,7 +297,9 @@ TEST (BankCollectionPageRename, EmptyAndTakenNamesSnapBack)
         f.page->nameEdited (*cell, c.text);
 
         if (!c.sent)
+        {
             EXPECT_EQ (cell->getText(), "Kit");
+        }
     }
 }
 

@@ -329,7 +329,9 @@ TEST (FileManagerLauncher, TheFolderArrivesAsOneArgumentWithoutAShellAndTheChild
         const auto fields =
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), false);
         if (fields.size() > 2 && fields[1] == self)
+        {
             EXPECT_NE (fields[0], "Z") << entry.getFileName();
+        }
     }
 }
 } // namespace

@@ -554,7 +554,9 @@ TEST (UnitExport, AFullOrReadOnlyDriveKeepsTheOldUnitWhole)
         const auto before = snapshotOf (small.get());
 
         if (drive == Drive::readOnly)
+        {
             ASSERT_TRUE (small.makeReadOnly());
+        }
 
         EXPECT_EQ (exportFrom (f.data, small.get()), "copy");
         EXPECT_EQ (snapshotOf (small.get()), before);

@@ -61,9 +61,11 @@ TEST (FileReader, OpenStreamOwnershipFollowsTheFlag)
         EXPECT_EQ (output.empty(), c.opens) << output;
 
         if (!c.opens)
+        {
             EXPECT_NE (output.find ("common/reader/FileReader/FileReader.cpp:119 memory.wav\n"),
                        std::string::npos)
                 << output;
+        }
 
         reader.close();
         EXPECT_EQ (deleted, c.deletedAfterClose);
