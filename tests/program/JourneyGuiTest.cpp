@@ -196,6 +196,23 @@ protected:
 
     juce::Image captureWaveform() const { return captureInWindow (layout->waveform()); }
 
+    /** Gives the BANK table the keyboard focus by a click on the number of its selected first
+        row, which then shows in the focused colour, bright where the unfocused one is dark; the
+        mouse then rests again. */
+    void focusBankTable()
+    {
+        const auto background = layout->bankRowBackground (0);
+        ASSERT_TRUE (run->clickOnScreenUntil (
+            onScreen (layout->bankRowNumberCentre (0)),
+            [&]
+            {
+                const auto pixel = captureInWindow ({background.x, background.y, 1, 1});
+                return pixel.isValid() && pixel.getPixelAt (0, 0).getBrightness() > 0.75f;
+            }))
+            << "the BANK table has the focus";
+        ASSERT_TRUE (run->moveMouse (onScreen (layout->restingPoint())));
+    }
+
     /** Waits until the file's JSON satisfies the condition (the program saves a few seconds after
         a change). */
     static bool waitForJson (const juce::File& file, const std::function<bool (const juce::var&)>& condition)
@@ -488,10 +505,11 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     EXPECT_EQ (exportedLength (1), frames (slotOf (readJson (user.modelFile()), 0, 1), slotkeys::sampleNum));
 
     // What the BANK and SLOT views show now, to be shown again after the restart: in the same
-    // state of the window (it has the focus) and once they are painted (the dialogs that covered
-    // parts of the window have just gone).
-    ASSERT_TRUE (run->moveMouse (onScreen (layout->restingPoint())));
-    ASSERT_TRUE (run->activate());
+    // state of the window on both sides, once they are painted. The window has the focus and
+    // has just been painted whole, so that no part of the screen still shows a window that has
+    // gone; and the BANK table has the keyboard focus, which a restart does not keep.
+    ASSERT_TRUE (run->showAnew());
+    ASSERT_NO_FATAL_FAILURE (focusBankTable());
     const juce::Rectangle<int> views[] = {layout->bankViewBounds(), layout->slotViewBounds()};
     juce::Image shown[2];
 
@@ -510,7 +528,8 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     const auto waveformAgain = waitForSteadyWaveform();
     ASSERT_TRUE (waveformAgain.isValid());
     EXPECT_LT (differingShare (waveformAgain, trimmedWaveform), 0.01) << "SLOT A, trimmed, is shown again";
-    ASSERT_TRUE (run->activate());
+    ASSERT_TRUE (run->showAnew());
+    ASSERT_NO_FATAL_FAILURE (focusBankTable());
 
     for (int i = 0; i < 2; ++i)
     {
@@ -522,9 +541,10 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
                 return differingShare (now, shown[i]) < 0.01;
             },
             slowStepMs))
-            << (i == 0 ? "the BANK table" : "the SLOT table and pads")
-            << " show what they showed before; they differ within "
-            << differingArea (now, shown[i]).toString() << " of " << views[i].toString();
+            << (i == 0 ? "the BANK table" : "the SLOT table and pads") << " show what they showed before, at "
+            << views[i].toString() << " in the window; " << describeDifference (shown[i], now)
+            << "\nthe windows (the main window was at " << window.bounds.toString() << "):\n"
+            << run->describeWindows();
     }
 
     run->screenshot ("journey-08-started-again");

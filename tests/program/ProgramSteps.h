@@ -55,22 +55,89 @@ inline double differingShare (const juce::Image& a, const juce::Image& b)
     return differing / (double)(a.getWidth() * a.getHeight());
 }
 
-/** The smallest rectangle holding every pixel that differs between two captures of the same area
-    (empty when none does): printed when a comparison fails, to tell what changed. */
-inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+/** Two captures of the same size drawn in text side by side, each character the brightness of
+    a cell of 8 pixels (' ' dark to '@' bright): enough to tell from a log a window, a menu or a
+    row that one of them shows and the other does not. */
+inline juce::String sketchSideBySide (const juce::Image& left, const juce::Image& right)
 {
-    if (a.getBounds() != b.getBounds())
-        return a.getBounds().getUnion (b.getBounds());
+    constexpr int cell = 8;
+    const juce::String ramp (" .:-=+*#%@");
+    const auto sketchLine = [&] (const juce::Image& image, int top)
+    {
+        juce::String line;
 
-    juce::Rectangle<int> differing;
+        for (int x = 0; x < image.getWidth(); x += cell)
+        {
+            float brightness = 0.0f;
+            int pixels = 0;
 
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                differing = differing.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                                : differing.getUnion ({x, y, 1, 1});
+            for (int y = top; y < juce::jmin (top + cell, image.getHeight()); ++y)
+                for (int xx = x; xx < juce::jmin (x + cell, image.getWidth()); ++xx, ++pixels)
+                    brightness += image.getPixelAt (xx, y).getPerceivedBrightness();
 
-    return differing;
+            line << ramp[juce::jlimit (0, ramp.length() - 1,
+                                       (int)(brightness / (float)pixels * (float)ramp.length()))];
+        }
+
+        return line;
+    };
+
+    juce::StringArray lines;
+
+    for (int top = 0; top < left.getHeight(); top += cell)
+        lines.add ("  " + sketchLine (left, top) + " | " + sketchLine (right, top));
+
+    return lines.joinIntoString ("\n");
+}
+
+/** What differs between two captures of the same area, for the message of a failed comparison:
+    how many pixels, the smallest rectangle holding them, the colours of the first one on both
+    sides, a map of the area in cells of 16 pixels ('.' none differs, '+' some, '#' most), and
+    both captures sketched side by side: so that a log alone tells what changed. */
+inline juce::String describeDifference (const juce::Image& before, const juce::Image& now)
+{
+    if (before.getBounds() != now.getBounds())
+        return "captures of different sizes: " + before.getBounds().toString() + " and " +
+               now.getBounds().toString();
+
+    constexpr int cell = 16;
+    const auto columns = (before.getWidth() + cell - 1) / cell, rows = (before.getHeight() + cell - 1) / cell;
+    std::vector<int> differingInCell ((size_t)(columns * rows));
+    juce::Rectangle<int> area;
+    juce::Point<int> first;
+    int differing = 0;
+
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y).getARGB() != now.getPixelAt (x, y).getARGB())
+            {
+                if (differing++ == 0)
+                    first = {x, y};
+
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({x, y, 1, 1});
+                ++differingInCell[(size_t)((y / cell) * columns + x / cell)];
+            }
+
+    if (differing == 0)
+        return "no pixel differs";
+
+    juce::String text;
+    text << differing << " pixels differ within " << area.toString() << "; at " << first.toString()
+         << " before " << before.getPixelAt (first.x, first.y).toDisplayString (false) << ", now "
+         << now.getPixelAt (first.x, first.y).toDisplayString (false) << "; in cells of " << cell << ":";
+
+    for (int row = 0; row < rows; ++row)
+    {
+        text << "\n  ";
+
+        for (int column = 0; column < columns; ++column)
+        {
+            const auto count = differingInCell[(size_t)(row * columns + column)];
+            text << (count == 0 ? '.' : count * 2 > cell * cell ? '#' : '+');
+        }
+    }
+
+    return text + "\n" + sketchSideBySide (before, now);
 }
 
 /** Captures until two captures in a row are the same and the condition (when given) holds, and
@@ -121,6 +188,17 @@ public:
 
     juce::Point<int> slotRowCentre (int row) { return rowCentre (view().getSlotView().getTable(), row); }
     juce::Point<int> bankRowCentre (int row) { return rowCentre (view().getBankView().getTable(), row); }
+
+    /** Over the number of a row of the BANK table, where a click selects the row and gives the
+        table the focus, and starts no rename. */
+    juce::Point<int> bankRowNumberCentre (int row) { return bankRowColumn (row, 1).getCentre(); }
+
+    /** Inside the name column of a row of the BANK table near its right end, past a short name:
+        where the row's own background shows. */
+    juce::Point<int> bankRowBackground (int row)
+    {
+        return bankRowColumn (row, 2).getBottomRight().translated (-20, -4);
+    }
 
     /** A row of a table as the main window shows it, across the table's whole width. */
     juce::Rectangle<int> slotRowBounds (int row) { return rowBounds (view().getSlotView().getTable(), row); }
@@ -210,6 +288,15 @@ private:
     juce::Rectangle<int> rowBounds (juce::ListBox& table, int row) const
     {
         return boundsOf (table).withTrimmedTop (row * table.getRowHeight()).withHeight (table.getRowHeight());
+    }
+
+    /** A cell of a row of the BANK table (the column by its place: star, number, name, time). */
+    juce::Rectangle<int> bankRowColumn (int row, int column)
+    {
+        auto& table = view().getBankView().getTable();
+        const auto cell = table.getHeader().getColumnPosition (column);
+        const auto rowArea = rowBounds (table, row);
+        return {rowArea.getX() + cell.getX(), rowArea.getY(), cell.getWidth(), rowArea.getHeight()};
     }
 
     template <typename Visit>

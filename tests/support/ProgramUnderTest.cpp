@@ -763,6 +763,24 @@ bool ProgramRun::activate()
     return activateWindow (main.id);
 }
 
+bool ProgramRun::showAnew()
+{
+    if (!main.isValid() && !waitForMainWindow().isValid())
+        return false;
+
+    // Back where it was: the captures that follow are placed by the window's bounds.
+    const auto id = main.id;
+    const auto shownBefore = windowWithId (id);
+    return shownBefore.isValid() &&
+           repeatUntilServerShows (
+               [&id] {
+                   return xdotoolSucceeds ({"windowminimize", id});
+               },
+               [&id] { return !windowWithId (id).isValid(); }, "window minimised again") &&
+           activateWindow (id) &&
+           waitFor ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs);
+}
+
 bool ProgramRun::isShown (const ProgramWindow& window)
 {
     return window.isValid() && windowWithId (window.id).isValid();

@@ -193,6 +193,10 @@ public:
         top-left corner (the main component's coordinates: the title bar is the window manager's).
         Keys in xdotool's names ("alt+F4", "Return", "ctrl+z"); they go to the focused window. */
     bool activate();
+    /** Minimises the main window and brings it back, active. The X server then exposes all of it
+        and the program paints it anew: what a capture shows next is what the program paints now,
+        not what another window or an earlier paint left on the screen. */
+    bool showAnew();
     bool click (juce::Point<int> inMainWindow, int button = 1);
     bool clickOnScreen (juce::Point<int> onScreen, int button = 1);
     bool moveMouse (juce::Point<int> onScreen);
