@@ -32,7 +32,7 @@ void makeLink (const juce::File& target, const juce::File& link)
     ASSERT_TRUE (target.createSymbolicLink (link, true));
 }
 
-// What the unit's folder holds, or why it is no unit.
+// What the unit's place holds after a repair.
 enum class UnitState
 {
     none,
