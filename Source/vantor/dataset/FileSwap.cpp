@@ -19,6 +19,8 @@ std::atomic<FileSwap::StepHook> stepHook{nullptr};
 constexpr const char* journalName = ".glorvak-swap-journal.json";
 constexpr const char* movesKey = "moves";
 constexpr const char* firstInstallKey = "first_install";
+// Absent from the journals of earlier versions, which are undone as before.
+constexpr const char* completionFileKey = "completion_file";
 
 void beforeStep()
 {
@@ -37,6 +39,26 @@ bool isLink (const juce::File& item)
 {
     struct stat info;
     return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+// A folder itself, not a link to one.
+bool isRealFolder (const juce::File& item)
+{
+    struct stat info;
+    return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+bool isRegularFile (const juce::File& item)
+{
+    struct stat info;
+    return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// True for the last move a swap made, and for each of its installs once made. An earlier move that
+// set a live item aside may look otherwise: the new part moved in takes the place it emptied.
+bool isMoveDone (const juce::File& from, const juce::File& to)
+{
+    return !isPresent (from) && isPresent (to);
 }
 
 // The journal stores places relative to its folder, so that a removable volume mounted elsewhere
@@ -123,6 +145,11 @@ void FileSwap::setReplacementsSynced()
     replacementsSynced = true;
 }
 
+void FileSwap::setCompletionFile (const juce::String& fileWrittenLast)
+{
+    completionFile = fileWrittenLast;
+}
+
 void FileSwap::setAside (const juce::File& live, const juce::File& asidePlace)
 {
     asides.add ({live, asidePlace});
@@ -151,6 +178,9 @@ bool FileSwap::writeJournal (const juce::Array<Move>& moves, int firstInstall) c
     auto* object = new juce::DynamicObject();
     object->setProperty (movesKey, stored);
     object->setProperty (firstInstallKey, firstInstall);
+
+    if (completionFile.isNotEmpty())
+        object->setProperty (completionFileKey, completionFile);
 
     // The write flushes (and so syncs) the file before renaming it into place; the folder sync
     // makes that rename durable before the first move of the swap.
@@ -199,6 +229,11 @@ bool FileSwap::commit()
 
     if (journalled)
     {
+        // A journal still there belongs to a swap that recover could neither finish nor undo;
+        // without it, the next clean-up would take its parts for leftovers.
+        if (isPresent (getJournalFile (journalFolder)))
+            return false;
+
         // The new parts must be on the disk before they become the live ones.
         if (!replacementsSynced)
             for (const auto& move : installs)
@@ -294,28 +329,23 @@ FileSwap::Recovery FileSwap::recover (const juce::File& folder)
         return Recovery::nothingToDo;
     }
 
-    // Renames are atomic and ran in order: a move happened exactly when its source is gone and its
-    // target is there.
-    const auto isDone = [] (const Move& move) { return !isPresent (move.from) && isPresent (move.to); };
     bool everyInstallDone = true;
 
     for (int i = firstInstall; i < moves.size(); ++i)
-        everyInstallDone = everyInstallDone && isDone (moves.getReference (i));
+        everyInstallDone =
+            everyInstallDone && isMoveDone (moves.getReference (i).from, moves.getReference (i).to);
 
-    if (everyInstallDone)
+    const auto completionFile = stored.root.getProperty (completionFileKey, {}).toString();
+
+    if (everyInstallDone ||
+        (completionFile.isNotEmpty() && finishInterrupted (moves, firstInstall, completionFile)))
     {
         syncFoldersOf (moves);
         removeJournal (folder);
         return Recovery::finished;
     }
 
-    bool undone = true;
-
-    for (int i = moves.size(); --i >= 0;)
-        if (isDone (moves.getReference (i)))
-            undone =
-                moveWithoutOverwriting (moves.getReference (i).to, moves.getReference (i).from) && undone;
-
+    const bool undone = undoInterrupted (moves);
     syncFoldersOf (moves);
 
     if (!undone)
@@ -323,5 +353,76 @@ FileSwap::Recovery FileSwap::recover (const juce::File& folder)
 
     removeJournal (folder);
     return Recovery::undone;
+}
+
+int FileSwap::countMovesMade (const juce::Array<Move>& moves)
+{
+    // Renames are atomic and ran in order.
+    for (int i = moves.size(); --i >= 0;)
+        if (isMoveDone (moves.getReference (i).from, moves.getReference (i).to))
+            return i + 1;
+
+    return 0;
+}
+
+bool FileSwap::finishInterrupted (const juce::Array<Move>& moves, int firstInstall,
+                                  const juce::String& completionFile)
+{
+    const int made = countMovesMade (moves);
+
+    // A new part that is not a folder of ours holding the file written last would go live
+    // incomplete, or lead off the volume.
+    for (int i = firstInstall; i < moves.size(); ++i)
+    {
+        const auto part = i < made ? moves.getReference (i).to : moves.getReference (i).from;
+
+        if (!isRealFolder (part) || !isRegularFile (getBareChildFile (part, completionFile)))
+            return false;
+    }
+
+    // What fails half-way is undone with the rest by the caller. A live item that has gone since
+    // needs no setting aside, and must not keep the new state out.
+    for (int i = made; i < moves.size(); ++i)
+    {
+        const auto& move = moves.getReference (i);
+
+        if (i < firstInstall && !isPresent (move.from))
+            continue;
+
+        beforeStep();
+
+        if (!isRealFolder (move.from) || !moveWithoutOverwriting (move.from, move.to))
+            return false;
+    }
+
+    return true;
+}
+
+bool FileSwap::undoInterrupted (const juce::Array<Move>& moves)
+{
+    const int made = countMovesMade (moves);
+
+    // Whatever the swap moved it left as a folder: anything else there now, a link above all, was
+    // put there by someone else and must not become a live item. Nothing is moved back then, so
+    // that no part of the old state is split from the rest.
+    for (int i = 0; i < made; ++i)
+        if (isPresent (moves.getReference (i).to) && !isRealFolder (moves.getReference (i).to))
+            return false;
+
+    bool undone = true;
+
+    // What has gone since has nothing to move back.
+    for (int i = made; --i >= 0;)
+    {
+        const auto& move = moves.getReference (i);
+
+        if (isPresent (move.to))
+        {
+            beforeStep();
+            undone = moveWithoutOverwriting (move.to, move.from) && undone;
+        }
+    }
+
+    return undone;
 }
 } // namespace vantor::dataset

@@ -15,8 +15,11 @@ namespace vantor::dataset
     instant: the new parts are synced and the list of moves is written, flushed and synced into
     the journal folder before the first rename, and the journal is removed only after the last
     rename and a sync of every folder involved. recover, run before anything else touches those
-    folders again, then finishes the swap when every new part is in place and undoes it otherwise,
-    so the folders always hold one whole state, old or new.
+    folders again, then finishes the swap when every new part is in place, or when the journal
+    names the file that each new part holds only once it is complete and every new part holds it;
+    otherwise it undoes the swap. So the folders always hold one whole state, old or new. The
+    places of a journalled swap are folders: recover moves nothing else, since a link or a file
+    in one of them was put there by someone else.
 
     Threads: an object belongs to the one thread that fills and commits it; recover runs on the
     thread that owns the folders at that moment. The move hook is set before any swap runs. */
@@ -36,6 +39,12 @@ public:
         the commit does not sync each of their files and folders once more. */
     void setReplacementsSynced();
 
+    /** Every replacement is a folder that the caller writes this file into last, before the
+        replacements are synced. The journal records the name, and recover then finishes an
+        interrupted swap whose new parts all hold the file, rather than undo it. Without it an
+        interrupted swap is undone unless every new part is in place already. */
+    void setCompletionFile (const juce::String& fileWrittenLast);
+
     /** The live item will wait at asidePlace; nothing happens for an item that does not exist. */
     void setAside (const juce::File& live, const juce::File& asidePlace);
     /** The replacement will take the place of live, which must be free once the set-asides ran. */
@@ -43,7 +52,9 @@ public:
 
     /** Runs the set-asides, then the installs. False when a move failed; everything is then back
         where it was (as far as moving back succeeds; what could not be moved back stays in the
-        journal for recover). */
+        journal for recover). Also false, with nothing moved, while the journal folder still holds
+        the journal of a swap that recover could neither finish nor undo: writing over it would
+        lose where that swap's parts wait. */
     bool commit();
 
     /** After a commit: deletes every item that was set aside (a folder with all it holds, never
@@ -54,14 +65,17 @@ public:
     enum class Recovery
     {
         nothingToDo,
-        finished, // every new part was in place: the new state stays
+        finished, // every new part is in place now: the new state stays
         undone,   // the old state is back
-        failed    // a move back failed: the journal stays for the next try
+        failed    // the swap could be neither finished nor undone: the journal stays, and so do
+                  // the parts wherever they wait, for the next try
     };
 
     /** Finishes or undoes a swap that a crash interrupted, as its journal in the folder says. A
         journal that is damaged, or names a place outside the folder or through a link, is
-        removed unused. */
+        removed unused. Only real folders are moved: when a place holds a link or a file where the
+        swap left a folder, the swap is not undone, and the folders stay as they are unless it can
+        be finished. */
     static Recovery recover (const juce::File& journalFolder);
 
     /** The journal's file in a folder; its name is never a user's. */
@@ -90,9 +104,17 @@ private:
     static void syncFoldersOf (const juce::Array<Move>& moves);
     static bool removeJournal (const juce::File& journalFolder);
 
+    // How many of the moves an interrupted swap made, as the places show.
+    static int countMovesMade (const juce::Array<Move>& moves);
+    // recover's two ways out; each false when it cannot go all the way.
+    static bool finishInterrupted (const juce::Array<Move>& moves, int firstInstall,
+                                   const juce::String& completionFile);
+    static bool undoInterrupted (const juce::Array<Move>& moves);
+
     Mover mover;
     juce::File journalFolder;
     bool replacementsSynced = false;
+    juce::String completionFile;
     juce::Array<Move> asides;
     juce::Array<Move> installs;
 

@@ -44,6 +44,14 @@ void removeTemporariesIn (const juce::File& folder)
             removeItem (child);
 }
 
+// A swap that could be neither finished nor undone may keep the only whole state in a temporary
+// folder: they all stay with its journal until a later try succeeds.
+void recoverSwapThenRemoveTemporaries (const juce::File& journalFolder)
+{
+    if (FileSwap::recover (journalFolder) != FileSwap::Recovery::failed)
+        removeTemporariesIn (journalFolder);
+}
+
 void removeReplacementTemporaries (const juce::File& target)
 {
     for (const auto& child : childrenOf (target.getParentDirectory()))
@@ -106,8 +114,7 @@ void Leftovers::cleanDataFolder (const juce::File& dataFolder)
         return;
 
     // First the swap: its old or new parts may wait in a temporary folder.
-    FileSwap::recover (dataFolder);
-    removeTemporariesIn (dataFolder);
+    recoverSwapThenRemoveTemporaries (dataFolder);
     removeReplacementTemporaries (FileSwap::getJournalFile (dataFolder));
 
     for (const auto& [folderName, fileName] :
@@ -144,8 +151,7 @@ void Leftovers::cleanUnitFolder (const juce::File& volumeRoot)
     if (!makerFolder.isDirectory() || makerFolder.isSymbolicLink())
         return;
 
-    FileSwap::recover (makerFolder);
-    removeTemporariesIn (makerFolder);
+    recoverSwapThenRemoveTemporaries (makerFolder);
     removeReplacementTemporaries (FileSwap::getJournalFile (makerFolder));
 
     if (!UnitFolder::getUnitFolder (volumeRoot).isSymbolicLink())

@@ -11,8 +11,8 @@ namespace vantor::dataset
     ".glorvak-tmp.XXXXXX" beside it), the hidden temporaries of the JSON files, the staged WAVs of
     the samples folders. A crash can leave them behind; they are removed at the next start (data
     folder) or before the next export or import (unit folder), always after an interrupted swap has
-    been finished or undone, since its parts may wait inside a temporary folder. Nothing else is
-    ever removed.
+    been finished or undone, since its parts may wait inside a temporary folder, and not while it
+    can be neither. Nothing else is ever removed.
 
     Threads: stateless; the data folder is cleaned on the message thread before the data loads, the
     unit folder on the worker of the operation. */

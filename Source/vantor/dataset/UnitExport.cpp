@@ -253,7 +253,8 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
     if (JobProgress::shouldStop (progress))
         return errorkind::cancelled;
 
-    // The settings file too is synced with the rest, below.
+    // The settings file is written last and synced with the rest, below: a staged unit that holds
+    // it is whole, which the repair of an interrupted swap checks on the drive.
     if (!JsonFileStore::write (staging.get().getChildFile (unitkeys::settingsFile), modelJson))
         return errorkind::copy;
 
@@ -270,6 +271,7 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
     FileSwap swap (std::move (mover));
     swap.setJournalFolder (makerFolder);
     swap.setReplacementsSynced();
+    swap.setCompletionFile (unitkeys::settingsFile);
     swap.setAside (unitFolder, aside.get());
     swap.install (staging.get(), unitFolder);
 

@@ -15,8 +15,9 @@ namespace vantor::dataset
     folders). One sync of the volume takes it to the drive; then the old folder is renamed aside,
     the new one into its place, and the old one deleted. So "Quorvane/GLORVAK" is at every instant
     the whole old unit or the whole new one, or, between the two renames, absent with the journal
-    beside it that the next check of the volume finishes. A missing sample, a failed copy, a full
-    or read-only drive or Cancel leaves the old unit as it was.
+    beside it that the next check of the volume finishes: the new unit, complete since its
+    settings file was written last before the sync, then takes the place of the old one. A missing sample, a
+   failed copy, a full or read-only drive or Cancel leaves the old unit as it was.
 
     Threads: runs on the worker thread of the progress window; it reads nothing but the JSON it is
     given and files. */

@@ -10,9 +10,9 @@ namespace vantor::dataset
     every listed volume when the program starts, then for each one that appears in the list (a
     drive plugged in and mounted). The repair is the journal check an export makes first: an
     interrupted export is finished when its new unit is complete and undone otherwise, and the
-    program's own leftovers are removed; nothing else is touched, and no link is followed off the
-    drive. So a drive pulled out during an export holds a whole unit again the moment it is back,
-    before anybody walks it over to the unit.
+    program's own leftovers are removed; nothing else is touched, no link is followed off the
+    drive, and nothing but a real folder is moved into the unit's place. So a drive pulled out during an
+   export holds a whole unit again the moment it is back, before anybody walks it over to the unit.
 
     Threads: constructed, destroyed and told of changes on the message thread. The repairs run one
     after another on a worker of its own, never on the message thread, and show nothing; each holds

@@ -1,45 +1,13 @@
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/Leftovers.h"
 
+#include "support/SwapInterruption.h"
 #include "support/WholeSetFixtures.h"
-
-#include <stdexcept>
 
 namespace
 {
 using namespace vantor::dataset;
 using namespace glorvak::test;
-
-// Stands in for the death of the process in the middle of a swap: the commit is left at once,
-// with the moves before it made, none after, and the journal in place.
-struct Interrupted : std::runtime_error
-{
-    Interrupted()
-        : std::runtime_error ("interrupted")
-    {
-    }
-};
-
-int interruptAt = 0;
-int movesMade = 0;
-
-void interruptAtChosenMove()
-{
-    if (++movesMade == interruptAt)
-        throw Interrupted();
-}
-
-struct ScopedMoveHook
-{
-    explicit ScopedMoveHook (int at)
-    {
-        interruptAt = at;
-        movesMade = 0;
-        FileSwap::setStepHook (&interruptAtChosenMove);
-    }
-
-    ~ScopedMoveHook() { FileSwap::setStepHook (nullptr); }
-};
 
 void writeText (const juce::File& file, const juce::String& text)
 {
@@ -63,10 +31,13 @@ struct SwapFolders
         fullState = snapshotOf (root);
     }
 
-    bool commit()
+    bool commit (const juce::String& completionFile = {})
     {
         FileSwap swap;
         swap.setJournalFolder (root);
+
+        if (completionFile.isNotEmpty())
+            swap.setCompletionFile (completionFile);
 
         for (const auto* name : {"model", "bankcollection"})
             swap.setAside (live.getChildFile (name), staged.getChildFile ("previous").getChildFile (name));
@@ -97,7 +68,7 @@ TEST (SwapJournal, AnInterruptedSwapIsUndoneUnlessEveryNewPartIsInPlace)
         SCOPED_TRACE (interruptBefore);
         SwapFolders f;
         {
-            const ScopedMoveHook hook (interruptBefore);
+            const ScopedInterruption hook (interruptBefore);
             EXPECT_THROW (f.commit(), Interrupted);
         }
         EXPECT_TRUE (FileSwap::getJournalFile (f.root).existsAsFile());
@@ -123,7 +94,7 @@ TEST (SwapJournal, ASwapWhoseNewPartsAreAllInPlaceIsFinished)
     // Dead after the last move, before the journal went: the state is the new one and stays so.
     SwapFolders g;
     {
-        const ScopedMoveHook hook (4);
+        const ScopedInterruption hook (4);
         EXPECT_THROW (g.commit(), Interrupted);
     }
     ASSERT_TRUE (FileSwap::moveWithoutOverwriting (g.staged.getChildFile ("bankcollection"),
@@ -137,6 +108,108 @@ TEST (SwapJournal, ASwapWhoseNewPartsAreAllInPlaceIsFinished)
     Leftovers::cleanDataFolder (g.root);
     EXPECT_EQ (pathsOf (filesOnly (snapshotOf (g.root))),
                juce::StringArray ({"bankcollection/file.json", "model/file.json"}));
+}
+
+// The second new part of a swap, as the commit is interrupted.
+struct StagedPart
+{
+    const char* what;
+    void (*change) (const juce::File& part);
+    bool complete;
+};
+
+const StagedPart stagedParts[] = {
+    {"complete", [] (const juce::File&) {}, true},
+    {"without the file written last",
+     [] (const juce::File& part) { EXPECT_TRUE (part.getChildFile ("file.json").deleteFile()); }, false},
+    {"a file",
+     [] (const juce::File& part)
+     {
+         EXPECT_TRUE (part.deleteRecursively());
+         writeText (part, "new bankcollection");
+     },
+     false},
+};
+
+// With the name of the file that each new part holds once complete, a swap interrupted anywhere
+// goes on to the new state; a part without the file, or not a folder, undoes it.
+TEST (SwapJournal, AnInterruptedSwapWhoseNewPartsAreCompleteIsFinished)
+{
+    for (const auto& part : stagedParts)
+    {
+        for (int interruptBefore = 1; interruptBefore <= 4; ++interruptBefore)
+        {
+            SCOPED_TRACE (juce::String ("the second new part ") + part.what + ", interrupted before move " +
+                          juce::String (interruptBefore));
+            SwapFolders f;
+            part.change (f.staged.getChildFile ("bankcollection"));
+            {
+                const ScopedInterruption hook (interruptBefore);
+                EXPECT_THROW (f.commit ("file.json"), Interrupted);
+            }
+
+            EXPECT_EQ (FileSwap::recover (f.root),
+                       part.complete ? FileSwap::Recovery::finished : FileSwap::Recovery::undone);
+            EXPECT_FALSE (FileSwap::getJournalFile (f.root).exists());
+            Leftovers::cleanDataFolder (f.root);
+
+            if (part.complete)
+            {
+                EXPECT_EQ (f.liveContent ("model"), "new model");
+                EXPECT_EQ (f.liveContent ("bankcollection"), "new bankcollection");
+                EXPECT_EQ (pathsOf (filesOnly (snapshotOf (f.root))),
+                           juce::StringArray ({"bankcollection/file.json", "model/file.json"}));
+            }
+            else
+            {
+                EXPECT_EQ (filesOnly (snapshotOf (f.root)), f.liveState);
+            }
+        }
+    }
+}
+
+// A link or a file where the swap set a live folder aside was put there by someone else: it never
+// becomes live, and what the swap set aside waits, with the journal, for a later try.
+TEST (SwapJournal, WhatTheSwapDidNotMakeIsNeverMovedBack)
+{
+    for (const bool link : {true, false})
+    {
+        SCOPED_TRACE (link ? "a link" : "a file");
+        SwapFolders f;
+        const auto outside = f.scratch.child ("outside");
+        writeText (outside.getChildFile ("file.json"), "not ours");
+        {
+            const ScopedInterruption hook (3);
+            EXPECT_THROW (f.commit(), Interrupted);
+        }
+
+        // The model was set aside, and in its place there is now something else.
+        const auto setAside = f.staged.getChildFile ("previous/model");
+        ASSERT_TRUE (setAside.deleteRecursively());
+
+        if (link)
+        {
+            ASSERT_TRUE (outside.createSymbolicLink (setAside, true));
+        }
+        else
+        {
+            writeText (setAside, "not ours");
+        }
+
+        const auto before = snapshotOf (f.root);
+
+        EXPECT_EQ (FileSwap::recover (f.root), FileSwap::Recovery::failed);
+        EXPECT_EQ (snapshotOf (f.root), before);
+        EXPECT_FALSE (f.live.getChildFile ("model").exists());
+
+        Leftovers::cleanDataFolder (f.root);
+        EXPECT_EQ (snapshotOf (f.root), before) << "the old collection set aside is the only one there is";
+
+        // Nor may the next swap write over the journal that says where it waits.
+        EXPECT_FALSE (f.commit());
+        EXPECT_EQ (snapshotOf (f.root), before);
+        EXPECT_EQ (outside.getChildFile ("file.json").loadFileAsString(), "not ours");
+    }
 }
 
 struct HostileJournal
