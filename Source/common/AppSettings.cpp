@@ -174,6 +174,9 @@ private:
         if (!folder.isDirectory())
             folder.createDirectory(); // a failure shows later, when the save cannot write
 
+        // A save that a crash cut short left its hidden temporary; no save of this store runs yet.
+        FileReplacer::removeTemporariesOf (settingsFile);
+
         switch (readSettingsFile (settingsFile, settings))
         {
             case FileState::missing:

@@ -22,5 +22,15 @@ public:
     // JUCE's stream status misses a short write (a disk that fills up part-way through a buffer),
     // so the size that reached the file is checked as well.
     static bool flushedInFull (juce::FileOutputStream& out, juce::int64 expectedSize);
+
+    // True for the hidden name that juce::TemporaryFile gives a temporary beside target, under
+    // which every replacement here, juce::File::replaceWithText and the audio tools' output write
+    // first: "." + target's name without its extension + "_temp" + hex digits + its extension,
+    // with a number after the digits when that name was taken. Only a crash leaves one behind.
+    static bool isTemporaryOf (const juce::String& name, const juce::File& target);
+
+    // Deletes what a crash left of the replacements of target: the files beside it whose name is
+    // a temporary of target's. For the owner of the file, before anything of its own writes it.
+    static void removeTemporariesOf (const juce::File& target);
 };
 } // namespace common

@@ -275,6 +275,23 @@ TEST_F (AppSettingsTest, ASaveReplacesTheFileWholeAndLeavesNoTemporaryFile)
         1);
 }
 
+// A save cut short by a crash left its hidden temporary; the next start removes it, and only it.
+TEST_F (AppSettingsTest, TheStartRemovesTheTemporaryOfASaveCutShort)
+{
+    writeSettings (R"({ "GuiLangId": "de" })");
+    const auto folderOfFile = settingsFile.getParentDirectory();
+    const auto leftover = folderOfFile.getChildFile (".settings_temp5d2c1b0a.json");
+    const auto notOurs = folderOfFile.getChildFile (".settings_notes.json");
+    ASSERT_TRUE (leftover.replaceWithText (R"({ "GuiLangId": "fr")"));
+    ASSERT_TRUE (notOurs.replaceWithText ("kept"));
+
+    const auto store = makeStore();
+
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (notOurs.existsAsFile());
+    EXPECT_EQ (store->getGuiLangId(), "de");
+}
+
 TEST_F (AppSettingsTest, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
 {
     struct Case

@@ -1,10 +1,12 @@
 #pragma once
 
-// The whole-set operations and the autosave as a child process runs them, killed at some instant,
-// and the check that the restarted program finds one whole state. Shared by the kill tests and
-// the random-kill trials of scripts/crash-trials, so it uses no test framework. Header-only: the
-// trials program links the data set, not the tests' support library.
+// The whole-set operations, the autosave and a conversion into a SLOT as a child process runs
+// them, killed at some instant, and the check that the restarted program finds one whole state
+// and nothing else of its own. Shared by the kill tests and the random-kill trials of
+// scripts/crash-trials, so it uses no test framework. Header-only: the trials program links the
+// data set, not the tests' support library.
 
+#include "common/audiofile/AudioFileTools.h"
 #include "vantor/dataset/BackupArchive.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
@@ -33,7 +35,8 @@ enum class Operation
     restore,
     exportToUnit,  // over the unit of an earlier export
     exportToEmpty, // to a drive without a unit
-    importFromUnit
+    importFromUnit,
+    conversion // a long file dropped on a SLOT, then the save
 };
 
 struct OperationName
@@ -45,7 +48,8 @@ struct OperationName
 inline constexpr OperationName operationNames[] = {
     {Operation::autosave, "autosave"},        {Operation::backup, "backup"},
     {Operation::restore, "restore"},          {Operation::exportToUnit, "export"},
-    {Operation::exportToEmpty, "export-new"}, {Operation::importFromUnit, "import"}};
+    {Operation::exportToEmpty, "export-new"}, {Operation::importFromUnit, "import"},
+    {Operation::conversion, "conversion"}};
 
 inline juce::String nameOf (Operation operation)
 {
@@ -110,8 +114,9 @@ inline juce::String describe (const Snapshot& snapshot)
     return paths.joinIntoString (", ");
 }
 
-// A 24-bit stereo WAV at 96000 Hz; frames and seed make every sample tell itself apart.
-inline bool writeWav (const juce::File& file, int frames, int seed)
+// A stereo WAV, by default in the program's own format; frames and seed make every sample tell
+// itself apart.
+inline bool writeWav (const juce::File& file, int frames, int seed, double rate = 96000.0, int bits = 24)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -123,7 +128,7 @@ inline bool writeWav (const juce::File& file, int frames, int seed)
 
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (new juce::FileOutputStream (file), 96000.0, 2, 24, {}, 0));
+        format.createWriterFor (new juce::FileOutputStream (file), rate, 2, (unsigned int)bits, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 }
 
@@ -294,6 +299,102 @@ inline void runAutosaveStep (int step, vantor::dataset::WyxModelImpl& model,
 }
 
 //==============================================================================
+// The conversion scenario: a user's WAV of half a minute at another rate, long enough for the
+// conversion's threads, dropped on a SLOT of the model as the service does it, then the save the
+// timer would make. A kill can come when the reading has passed each of conversionPoints
+// milestones spread over the file, and after the import, before the save.
+inline juce::File conversionSource (const Layout& layout)
+{
+    return layout.sources.getChildFile ("Long take.wav");
+}
+
+inline constexpr int conversionPoints = 5;
+inline constexpr int conversionSourceFrames = 30 * 44100;
+
+// The user's file as the conversion reads it, telling of each milestone the reading reaches.
+// Gives no second reader, so that one thread reads it from start to end.
+class MilestoneReader : public quelbix::AbstractReader
+{
+public:
+    MilestoneReader (std::unique_ptr<quelbix::AbstractReader> readerToWrap,
+                     std::function<void (int)> onMilestone)
+        : inner (std::move (readerToWrap))
+        , reached (std::move (onMilestone))
+    {
+    }
+
+    bool open (const juce::String& path) override { return inner->open (path); }
+    void close() override { inner->close(); }
+
+    void read (int startSample, quelbix::StereoSample* dest, int numFrames) override
+    {
+        const auto end = (juce::int64)startSample + numFrames;
+
+        while (passed < conversionPoints &&
+               end * (conversionPoints + 1) > (juce::int64) (passed + 1) * inner->getLengthInSamples())
+        {
+            const auto milestone = passed++;
+
+            if (reached != nullptr)
+                reached (milestone);
+        }
+
+        inner->read (startSample, dest, numFrames);
+    }
+
+    int getBufferedPercent() override { return inner->getBufferedPercent(); }
+    bool analyze() override { return inner->analyze(); }
+    int getLengthInSamples() override { return inner->getLengthInSamples(); }
+    int getSampleRate() override { return inner->getSampleRate(); }
+    int getFileSampleRate() override { return inner->getFileSampleRate(); }
+    juce::uint16 getBitsPerSample() override { return inner->getBitsPerSample(); }
+    int getBitRate() override { return inner->getBitRate(); }
+    juce::uint16 getNumChannels() override { return inner->getNumChannels(); }
+    void setUserValue (juce::uint64 value) override { inner->setUserValue (value); }
+    void prepareToReadThrough() override { inner->prepareToReadThrough(); }
+
+private:
+    std::unique_ptr<quelbix::AbstractReader> inner;
+    std::function<void (int)> reached;
+    int passed = 0; // read and written by the one thread that reads
+};
+
+inline juce::String runConversion (const Layout& layout, const std::function<void (int step)>& beforeStep)
+{
+    using namespace vantor::dataset;
+    WyxModelImpl model;
+    model.load (layout.data.getChildFile (modelkeys::folderName).getChildFile (modelkeys::fileName));
+
+    const auto source = conversionSource (layout);
+    auto reader = common::AudioFileTools::createReader (source);
+
+    if (reader == nullptr)
+        return "the source does not open";
+
+    common::AudioFileTools::AudioFileInfo info;
+    info.sampleRate = reader->getSampleRate();
+    info.numChannels = reader->getNumChannels();
+    info.lengthInSamples = reader->getLengthInSamples();
+
+    auto opened = std::make_unique<common::AudioFileTools::OpenedAudioFile> (
+        std::make_unique<MilestoneReader> (std::move (reader), beforeStep), source);
+    auto* slot = model.getBankList().banks[0]->getSlotList().slots[0].get();
+
+    if (!slot->importFromReader (opened, source, info, false))
+        return "the import failed";
+
+    opened.reset();
+
+    // The SLOT holds its new WAV, which no saved file names yet.
+    if (beforeStep != nullptr)
+        beforeStep (conversionPoints);
+
+    deliverChanges (model);
+    model.save();
+    return {};
+}
+
+//==============================================================================
 inline void prepare (Operation operation, const Layout& layout)
 {
     layout.root.createDirectory();
@@ -338,11 +439,15 @@ inline void prepare (Operation operation, const Layout& layout)
             layout.data.copyDirectoryTo (layout.expected);
             vantor::dataset::UnitImport::read (layout.volume, layout.expected, nullptr);
             break;
+
+        case Operation::conversion:
+            writeWav (conversionSource (layout), conversionSourceFrames, 60, 44100.0, 16);
+            break;
     }
 }
 
 // Runs the operation to its end in this process, which may be killed on the way; beforeStep is
-// called before every step of the autosave scenario.
+// called before every step of the autosave scenario and at every point of the conversion.
 inline juce::String run (Operation operation, const Layout& layout,
                          const std::function<void (int step)>& beforeStep = {})
 {
@@ -377,6 +482,8 @@ inline juce::String run (Operation operation, const Layout& layout,
             return exportOf (layout.data, layout.volume);
         case Operation::importFromUnit:
             return UnitImport::read (layout.volume, layout.data, nullptr);
+        case Operation::conversion:
+            return runConversion (layout, beforeStep);
     }
 
     return "unknown";
@@ -459,10 +566,10 @@ inline juce::String checkUnitAsLeft (const Layout& layout, const Snapshot& oldUn
 }
 
 // After the kill: what the next start (and, for the unit, the next export or import) does first,
-// then the check. oldData is the data folder as it was before the operation. Empty when all is
-// well.
-inline juce::String recoverAndCheck (Operation operation, const Layout& layout, const Snapshot& oldData,
-                                     const Snapshot& oldUnit, const juce::MemoryBlock& oldBackup)
+// then the check of the state. oldData is the data folder as it was before the operation. Empty
+// when all is well.
+inline juce::String recoverAndCheckState (Operation operation, const Layout& layout, const Snapshot& oldData,
+                                          const Snapshot& oldUnit, const juce::MemoryBlock& oldBackup)
 {
     using namespace vantor::dataset;
     Leftovers::cleanDataFolder (layout.data);
@@ -482,6 +589,7 @@ inline juce::String recoverAndCheck (Operation operation, const Layout& layout, 
     switch (operation)
     {
         case Operation::autosave:
+        case Operation::conversion:
             for (const auto& folder : {layout.data.getChildFile ("model/samples"),
                                        layout.data.getChildFile ("bankcollection/samples")})
                 for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
@@ -525,5 +633,83 @@ inline juce::String recoverAndCheck (Operation operation, const Layout& layout, 
     }
 
     return {};
+}
+
+// The restarted program's model saves once after its load, as the timer does a few seconds into
+// every start; its clean-up removes the WAVs that a kill after an import left unnamed.
+inline void saveModelAsAfterAStart (const juce::File& dataFolder)
+{
+    using namespace vantor::dataset;
+    WyxModelImpl model;
+    model.load (dataFolder.getChildFile (modelkeys::folderName).getChildFile (modelkeys::fileName));
+    deliverChanges (model);
+    model.save();
+}
+
+// Every hidden file or folder below the folder. Nothing of the user's in these trials is hidden:
+// whatever is, is a temporary of the program's.
+inline juce::StringArray hiddenItemsBelow (const juce::File& folder)
+{
+    juce::StringArray found;
+
+    for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                   juce::File::FollowSymlinks::no))
+        if (item.getFileName().startsWithChar ('.'))
+            found.add (item.getFullPathName());
+
+    return found;
+}
+
+// The WAVs of the model's samples folder that "model.json" does not name (hidden ones are counted
+// as such).
+inline juce::StringArray unnamedModelSamples (const juce::File& dataFolder)
+{
+    using namespace vantor::dataset;
+    const auto folder = dataFolder.getChildFile (modelkeys::folderName);
+    const auto json = juce::JSON::parse (folder.getChildFile (modelkeys::fileName).loadFileAsString());
+    juce::StringArray named, unnamed;
+
+    if (const auto* banks = json[modelkeys::bank].getArray())
+        for (const auto& bank : *banks)
+            if (const auto* slots = bank[bankkeys::slot].getArray())
+                for (const auto& slot : *slots)
+                    named.add (slot[slotkeys::fileName].toString());
+
+    for (const auto& file : getSamplesFolder (folder).findChildFiles (juce::File::findFiles, false, "*.wav"))
+        if (!file.isHidden() && !named.contains (file.getFileName()))
+            unnamed.add (file.getFullPathName());
+
+    return unnamed;
+}
+
+// What is left of the program's own beside the whole state, in the data folder, beside the backup
+// and on the drive: empty when that count is 0. The collection's WAVs that no stored BANK names
+// may wait for its next save, as its clean-up rule says, and are not counted.
+inline juce::String countWhatIsOursLeft (const Layout& layout)
+{
+    auto left = hiddenItemsBelow (layout.data);
+    left.addArray (unnamedModelSamples (layout.data));
+    left.addArray (hiddenItemsBelow (layout.backupFolder));
+    left.addArray (hiddenItemsBelow (layout.volume));
+
+    if (left.isEmpty())
+        return {};
+
+    return juce::String (left.size()) + " items of the program's left: " + left.joinIntoString (", ");
+}
+
+// The restart, the check of the state, then the count of what is left of ours.
+inline juce::String recoverAndCheck (Operation operation, const Layout& layout, const Snapshot& oldData,
+                                     const Snapshot& oldUnit, const juce::MemoryBlock& oldBackup)
+{
+    const auto problem = recoverAndCheckState (operation, layout, oldData, oldUnit, oldBackup);
+
+    if (problem.isNotEmpty())
+        return problem;
+
+    if (operation == Operation::autosave || operation == Operation::conversion)
+        saveModelAsAfterAStart (layout.data);
+
+    return countWhatIsOursLeft (layout);
 }
 } // namespace glorvak::crash

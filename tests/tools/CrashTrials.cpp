@@ -1,4 +1,5 @@
-// Random-kill trials of the autosave and the whole-set operations, against the optimised build:
+// Random-kill trials of the autosave, the whole-set operations and a conversion into a SLOT,
+// against the optimised build:
 //
 //   glorvak_crash_trials <operation> <trials> <work folder> [seed]
 //
@@ -212,9 +213,10 @@ int main (int argc, char** argv)
 
     if (argc < 4 || !crash::operationNamed (argv[1], operation))
     {
-        std::fprintf (stderr,
-                      "usage: %s autosave|backup|restore|export|import <trials> <work folder> [seed]\n",
-                      argv[0]);
+        std::fprintf (
+            stderr,
+            "usage: %s autosave|backup|restore|export|import|conversion <trials> <work folder> [seed]\n",
+            argv[0]);
         return 2;
     }
 

@@ -1,5 +1,6 @@
 #include "common/usage/PersistentStatus.h"
 
+#include "common/FileReplacer.h"
 #include "common/usage/CryptoFile.h"
 
 namespace common
@@ -7,6 +8,10 @@ namespace common
 PersistentStatus::PersistentStatus (const juce::File& logFolder)
     : file (logFolder.getChildFile ("status"))
 {
+    // Only this object writes the file: a temporary found before it reads is what a crash left
+    // of a write.
+    FileReplacer::removeTemporariesOf (file);
+
     const auto stored = CryptoFile::getInstance()->readJsonFile (file);
 
     // Anything but an object (missing, damaged, foreign) starts afresh, which makes a new client id.

@@ -1,6 +1,7 @@
 #include "common/usage/UsageLogger.h"
 
 #include "common/AppInfo.h"
+#include "common/FileReplacer.h"
 #include "common/TimeHelpers.h"
 #include "common/usage/CryptoFile.h"
 #include "common/usage/PersistentStatus.h"
@@ -338,10 +339,14 @@ void UsageLogger::initialise()
     resources.status = std::make_unique<PersistentStatus> (folder);
 
     {
+        const auto sessionFile = folder.getChildFile ("$session");
+        // Nothing writes the file before the session below exists: a temporary found now is what
+        // a crash left of a trim or an upload's removal of records.
+        FileReplacer::removeTemporariesOf (sessionFile);
+
         const std::lock_guard<std::mutex> lock (s.sessionLock);
-        s.session =
-            std::make_unique<Session> (folder.getChildFile ("$session"), s.environment.uploadUrl.isNotEmpty(),
-                                       s.environment.maxSessionBytes);
+        s.session = std::make_unique<Session> (sessionFile, s.environment.uploadUrl.isNotEmpty(),
+                                               s.environment.maxSessionBytes);
     }
 
     resources.uploader = std::make_unique<WebUploader>();

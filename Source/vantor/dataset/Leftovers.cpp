@@ -1,5 +1,6 @@
 #include "vantor/dataset/Leftovers.h"
 
+#include "common/FileReplacer.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/FileSwap.h"
@@ -52,17 +53,21 @@ void recoverSwapThenRemoveTemporaries (const juce::File& journalFolder)
         removeTemporariesIn (journalFolder);
 }
 
-void removeReplacementTemporaries (const juce::File& target)
+// A conversion writes a staged WAV (".import.wav") under a hidden temporary name of its own
+// first ("..import_temp<hex>.wav").
+bool isTemporaryOfStagedWav (const juce::File& file)
 {
-    for (const auto& child : childrenOf (target.getParentDirectory()))
-        if (Leftovers::isReplacementTemporaryOf (child.getFileName(), target) && !child.isDirectory())
-            child.deleteFile();
+    const auto name = file.getFileName();
+    const auto staged = name.substring (1).upToLastOccurrenceOf ("_temp", false, false) + ".wav";
+
+    return isStagedWavName (staged) &&
+           common::FileReplacer::isTemporaryOf (name, file.getSiblingFile (staged));
 }
 
 void removeStagedWavs (const juce::File& samplesFolder)
 {
     for (const auto& child : childrenOf (samplesFolder))
-        if (isStagedWavName (child.getFileName()) && !child.isDirectory())
+        if (!child.isDirectory() && (isStagedWavName (child.getFileName()) || isTemporaryOfStagedWav (child)))
             child.deleteFile();
 }
 } // namespace
@@ -95,19 +100,6 @@ bool Leftovers::isTemporaryName (const juce::String& name)
     return rest.containsOnly ("0123456789");
 }
 
-bool Leftovers::isReplacementTemporaryOf (const juce::String& name, const juce::File& target)
-{
-    // The form of juce::TemporaryFile with a hidden name: ".<stem>_temp<hex>[<number>]<extension>".
-    const auto head = "." + target.getFileNameWithoutExtension() + "_temp";
-    const auto tail = target.getFileExtension();
-
-    if (!name.startsWith (head) || !name.endsWith (tail) || name.length() <= head.length() + tail.length())
-        return false;
-
-    return name.substring (head.length(), name.length() - tail.length())
-        .containsOnly ("0123456789abcdefABCDEF");
-}
-
 void Leftovers::cleanDataFolder (const juce::File& dataFolder)
 {
     if (!dataFolder.isDirectory())
@@ -115,14 +107,14 @@ void Leftovers::cleanDataFolder (const juce::File& dataFolder)
 
     // First the swap: its old or new parts may wait in a temporary folder.
     recoverSwapThenRemoveTemporaries (dataFolder);
-    removeReplacementTemporaries (FileSwap::getJournalFile (dataFolder));
+    common::FileReplacer::removeTemporariesOf (FileSwap::getJournalFile (dataFolder));
 
     for (const auto& [folderName, fileName] :
          {std::pair{modelkeys::folderName, modelkeys::fileName},
           std::pair{collectionkeys::folderName, collectionkeys::fileName}})
     {
         const auto folder = dataFolder.getChildFile (folderName);
-        removeReplacementTemporaries (folder.getChildFile (fileName));
+        common::FileReplacer::removeTemporariesOf (folder.getChildFile (fileName));
         removeStagedWavs (getSamplesFolder (folder));
     }
 
@@ -142,6 +134,7 @@ void Leftovers::cleanDataFolder (const juce::File& dataFolder)
     }
 
     forgetOutsideTemporary (dataFolder);
+    common::FileReplacer::removeTemporariesOf (record);
 }
 
 void Leftovers::cleanUnitFolder (const juce::File& volumeRoot)
@@ -152,10 +145,10 @@ void Leftovers::cleanUnitFolder (const juce::File& volumeRoot)
         return;
 
     recoverSwapThenRemoveTemporaries (makerFolder);
-    removeReplacementTemporaries (FileSwap::getJournalFile (makerFolder));
+    common::FileReplacer::removeTemporariesOf (FileSwap::getJournalFile (makerFolder));
 
     if (!UnitFolder::getUnitFolder (volumeRoot).isSymbolicLink())
-        removeReplacementTemporaries (UnitFolder::getSettingsFile (volumeRoot));
+        common::FileReplacer::removeTemporariesOf (UnitFolder::getSettingsFile (volumeRoot));
 }
 
 void Leftovers::recordOutsideTemporary (const juce::File& dataFolder, const juce::File& temporary)

@@ -8,11 +8,15 @@ namespace vantor::dataset
 
     Everything temporary carries a name that no user's file has: the whole-set operations' folders
     and the backup's archive ".glorvak-tmp", ".glorvak-tmp2", ... (and the zip library's
-    ".glorvak-tmp.XXXXXX" beside it), the hidden temporaries of the JSON files, the staged WAVs of
-    the samples folders. A crash can leave them behind; they are removed at the next start (data
+    ".glorvak-tmp.XXXXXX" beside it), the staged WAVs of the samples folders, and the hidden
+    temporary that a replacement writes before it renames it over its target (see
+    common::FileReplacer): beside "model.json", "bankcollection.json", the swap journal, the
+    record of the backup's archive and the unit's settings file, and beside a staged WAV while the
+    conversion writes it. A crash can leave them behind; they are removed at the next start (data
     folder) or before the next export or import (unit folder), always after an interrupted swap has
     been finished or undone, since its parts may wait inside a temporary folder, and not while it
-    can be neither. Nothing else is ever removed.
+    can be neither. Nothing else is ever removed. ("settings.json" and the usage statistics' files
+    clean their own folders as they load.)
 
     Threads: stateless; the data folder is cleaned on the message thread before the data loads, the
     unit folder on the worker of the operation. */
@@ -23,8 +27,6 @@ public:
     static juce::File makeTemporaryPlace (const juce::File& parent);
     /** True for the names makeTemporaryPlace gives, also with the zip library's suffix. */
     static bool isTemporaryName (const juce::String& name);
-    /** True for the hidden temporary beside target that a replacement of target writes first. */
-    static bool isReplacementTemporaryOf (const juce::String& name, const juce::File& target);
 
     /** Finishes or undoes an interrupted swap of the data folder, then removes the leftovers there,
         in the model and collection folders and their samples folders, and the backup's temporary

@@ -353,6 +353,28 @@ TEST_F (UsageLoggerTest, StopWhileAnExportStillWritesLeavesOnlyWholeRecords)
         EXPECT_TRUE (record.isObject());
 }
 
+// A write of "$session" or "status" cut short by a crash left its hidden temporary; the next
+// start removes those, and nothing else.
+TEST_F (UsageLoggerTest, TheStartRemovesTheTemporariesOfWritesCutShort)
+{
+    const juce::StringArray leftovers{".$session_temp1a2b3c", ".status_temp0f_2"};
+    const juce::StringArray kept{".$session_notes", "status_temp1a", ".other_temp1a"};
+
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+    for (const auto& name : kept)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+
+    startRun ({});
+
+    for (const auto& name : leftovers)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+
+    endRun();
+}
+
 TEST_F (UsageLoggerTest, OutsideARunNothingIsWritten)
 {
     UsageLogger::logBankInfo (1, 2.0, 3);

@@ -1,6 +1,8 @@
-// A child process runs a whole-set operation or a series of edits with autosave and is killed with
-// SIGKILL just before its Nth rename or deletion (or Nth edit); the next start must find one whole state, old
-// or new, with every WAV the JSON files name present and whole, and nothing of the operation left.
+// A child process runs a whole-set operation, a series of edits with autosave or a conversion
+// into a SLOT and is killed with SIGKILL just before its Nth rename or deletion (or Nth edit, or
+// as the conversion's reading passes its Nth milestone); the next start must find one whole
+// state, old or new, with every WAV the JSON files name present and whole, and nothing of the
+// program's own left beside it.
 
 #include "support/CrashScenarios.h"
 #include "support/FakeVolumes.h"
@@ -270,5 +272,13 @@ INSTANTIATE_TEST_SUITE_P (WholeSetOperations, KillBeforeEveryRename,
 TEST (CrashSafety, KilledBetweenEditsAndAutosavesEveryNamedWavIsThereAndNoSlotPlaysAnother)
 {
     killAtEveryPoint (Operation::autosave, crash::autosaveSteps);
+}
+
+// Killed while the conversion of a long file into a SLOT is under way, or after it before the
+// save: after the restart the samples folder holds the WAVs the saved model names, and nothing
+// of the conversion.
+TEST (CrashSafety, KilledDuringAConversionIntoASlotNothingOfItIsLeft)
+{
+    killAtEveryPoint (Operation::conversion, crash::conversionPoints);
 }
 } // namespace

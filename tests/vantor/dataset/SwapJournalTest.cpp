@@ -287,6 +287,38 @@ TEST (Leftovers, TheStartRemovesOurTemporariesAndNothingElse)
     EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findFiles), 2) << "the record went too";
 }
 
+// What a write killed half-way leaves beside the program's own files: the hidden temporary of a
+// replacement or of a conversion into a staged WAV, whatever number juce::TemporaryFile gave it.
+// A look-alike beside a file the program never writes that way stays.
+TEST (Leftovers, TheStartRemovesTheTemporariesOfEveryWriteCutShort)
+{
+    ScratchFolder scratch;
+    const auto data = scratch.child ("data");
+    writeModelFolder (data, {{0, 0, "Kick.wav", 100}});
+    writeCollectionFolder (data, 1, {{0, 0, "Stored.wav", 100}});
+
+    const juce::StringArray ours{"model/samples/..import_temp1a2b3c4d.wav",
+                                 "model/samples/..import2_temp9_2.wav",
+                                 "bankcollection/samples/..import_tempffffffff.wav",
+                                 "model/.model_temp12_3.json",
+                                 "..glorvak-swap-journal_temp4e.json",
+                                 "..glorvak-outside-temporary_temp77.glorvak-outside-temporary"};
+    const juce::StringArray theirs{"model/samples/.Kick_temp1a.wav", "model/samples/..import_tempXY.wav",
+                                   "model/samples/..import(2)_temp1a.wav", "model/samples/.import_temp1a.wav",
+                                   "model/samples/sub/..import_temp1a.wav"};
+    for (const auto& path : ours)
+        writeText (data.getChildFile (path), "x");
+    for (const auto& path : theirs)
+        writeText (data.getChildFile (path), "x");
+
+    Leftovers::cleanDataFolder (data);
+
+    for (const auto& path : ours)
+        EXPECT_FALSE (data.getChildFile (path).exists()) << path;
+    for (const auto& path : theirs)
+        EXPECT_TRUE (data.getChildFile (path).existsAsFile()) << path;
+}
+
 // A record pointing at something that is not a temporary of ours removes nothing.
 TEST (Leftovers, ARecordOfAnotherNameRemovesNothing)
 {
