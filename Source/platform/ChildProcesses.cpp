@@ -1,6 +1,6 @@
 #include "ChildProcesses.h"
 
-namespace common
+namespace platform
 {
 std::vector<ProcessEntry> childProcessesOf (pid_t parent)
 {
@@ -33,4 +33,4 @@ std::vector<ProcessEntry> childProcessesOf (pid_t parent)
 
     return children;
 }
-} // namespace common
+} // namespace platform

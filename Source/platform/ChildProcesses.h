@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace common
+namespace platform
 {
 /** A process as /proc shows it. */
 struct ProcessEntry
@@ -18,4 +18,4 @@ struct ProcessEntry
 /** The children of a process now, running or defunct, read from /proc (every process's parent
     is read: the kernel need not list a process's children). Empty where /proc cannot be read. */
 std::vector<ProcessEntry> childProcessesOf (pid_t parent);
-} // namespace common
+} // namespace platform

@@ -1,10 +1,12 @@
-#include "ForgottenChildReaper.h"
+#include "platform/ForgottenChildReaper.h"
 
-#include "common/ChildProcesses.h"
+#include "platform/ChildProcesses.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace platform
+{
 ForgottenChildReaper::ForgottenChildReaper (juce::StringArray namesToReap)
     : names (std::move (namesToReap))
 {
@@ -26,7 +28,7 @@ int ForgottenChildReaper::reapEndedChildren()
 {
     int reaped = 0;
 
-    for (const auto& child : common::childProcessesOf (getpid()))
+    for (const auto& child : platform::childProcessesOf (getpid()))
     {
         // Only an ended child is taken: one still running may yet be waited for by its starter.
         if (child.state != 'Z' || !names.contains (child.name))
@@ -39,3 +41,4 @@ int ForgottenChildReaper::reapEndedChildren()
 
     return reaped;
 }
+} // namespace platform

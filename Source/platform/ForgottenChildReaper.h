@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+namespace platform
+{
 /** Reaps the children that JUCE starts and forgets.
 
     JUCE 7.0.5 asks "gsettings" for the desktop's scale factor and theme and waits 200 ms for the
@@ -30,3 +32,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForgottenChildReaper)
 };
+} // namespace platform

@@ -1,10 +1,12 @@
-#include "QuitSignals.h"
+#include "platform/QuitSignals.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace platform
+{
 namespace
 {
 // The handler has no context of its own: it reaches the pipe through this.
@@ -81,3 +83,4 @@ void QuitSignals::readPipe()
     if (any && onQuitRequest != nullptr)
         onQuitRequest();
 }
+} // namespace platform

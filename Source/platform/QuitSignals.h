@@ -5,6 +5,8 @@
 #include <csignal>
 #include <functional>
 
+namespace platform
+{
 /** Turns SIGTERM, SIGHUP and SIGINT (a session's logout, `kill`, the terminal's Ctrl+C) into a quit
     request on the message thread, as the close button makes one, so that the program saves what is
     unsaved and a running file operation is cancelled and waited for instead of cut off.
@@ -37,3 +39,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignals)
 };
+} // namespace platform

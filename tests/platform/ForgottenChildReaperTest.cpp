@@ -1,6 +1,6 @@
-#include "ForgottenChildReaper.h"
+#include "platform/ForgottenChildReaper.h"
 
-#include "common/ChildProcesses.h"
+#include "platform/ChildProcesses.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 
@@ -12,6 +12,7 @@
 
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::ScratchFolder;
+using platform::ForgottenChildReaper;
 
 namespace
 {
@@ -32,7 +33,7 @@ pid_t startAndForget (ScratchFolder& scratch, const juce::String& name, int exit
 
 char stateOf (pid_t pid)
 {
-    for (const auto& child : common::childProcessesOf (getpid()))
+    for (const auto& child : platform::childProcessesOf (getpid()))
         if (child.pid == pid)
             return child.state;
     return 0; // not a child (any more)
