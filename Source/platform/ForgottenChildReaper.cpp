@@ -9,26 +9,26 @@ namespace platform
 {
 ForgottenChildReaper::ForgottenChildReaper (juce::StringArray namesToReap)
     : names (std::move (namesToReap))
+    ,
+    // A stopped child is not an ended one.
+    childEnded ({SIGCHLD}, SA_RESTART | SA_NOCLDSTOP, [this] { reapEndedChildren(); })
 {
-    startTimer (checkIntervalMs);
-}
-
-ForgottenChildReaper::~ForgottenChildReaper()
-{
-    stopTimer();
+    // The children that ended before the handler was there.
     reapEndedChildren();
 }
 
-void ForgottenChildReaper::timerCallback()
+ForgottenChildReaper::~ForgottenChildReaper()
 {
     reapEndedChildren();
 }
 
 int ForgottenChildReaper::reapEndedChildren()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     int reaped = 0;
 
-    for (const auto& child : platform::childProcessesOf (getpid()))
+    for (const auto& child : childProcessesOf (getpid()))
     {
         // Only an ended child is taken: one still running may yet be waited for by its starter.
         if (child.state != 'Z' || !names.contains (child.name))
