@@ -156,6 +156,7 @@ TEST_F (ProgramAtRest, OpensNoFileOfAnotherProcess)
         << strace.lines().joinIntoString ("\n").substring (0, 2000);
 
     strace.detach();
+    run.screenshot ("program-at-rest");
     const auto found = opensOfOtherProcesses (strace.lines(), run.pid());
     EXPECT_TRUE (found.isEmpty()) << found.size() << " open(s) of another process's entries, the first:\n"
                                   << found[0];
