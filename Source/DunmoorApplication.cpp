@@ -1,13 +1,13 @@
 #include "DunmoorApplication.h"
 
 #include "MainComponent.h"
-#include "WindowAttention.h"
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/CrashHandler.h"
 #include "common/ProcessMemory.h"
 #include "common/updater/Updater.h"
 #include "common/usage/UsageLogger.h"
+#include "platform/WindowAttention.h"
 #include "vantor/FileOperations.h"
 #include "vantor/dataset/WyxBankCollection.h"
 
@@ -89,7 +89,8 @@ void DunmoorApplication::initialise (const juce::String&)
     // A second start on the same data folder only wakes the first one: it makes no settings
     // store (whose start-up values would be written back over the running instance's file),
     // reads nothing and logs nothing.
-    singleInstance = std::make_unique<SingleInstance> (SingleInstance::pathsForThisUser());
+    singleInstance =
+        std::make_unique<platform::SingleInstance> (platform::SingleInstance::pathsForThisUser());
     if (!singleInstance->isFirstInstance())
     {
         isSecondStart = true;
@@ -102,10 +103,10 @@ void DunmoorApplication::initialise (const juce::String&)
 
     common::installCrashHandler();
     common::ProcessMemory::keepFreedBuffersForReuse();
-    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
-    strandedXEventWaker = std::make_unique<vantor::ui::StrandedXEventWaker>();
-    forgottenChildReaper = std::make_unique<ForgottenChildReaper>();
-    paintBufferKeeper = std::make_unique<PaintBufferKeeper>();
+    quitSignals = std::make_unique<platform::QuitSignals> ([this] { systemRequestedQuit(); });
+    strandedXEventWaker = std::make_unique<platform::StrandedXEventWaker>();
+    forgottenChildReaper = std::make_unique<platform::ForgottenChildReaper>();
+    paintBufferKeeper = std::make_unique<platform::PaintBufferKeeper>();
 
     splash = new juce::SplashScreen (common::AppInfo::getProductName(), loadSplashImage(), false);
     splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), false);
@@ -207,7 +208,7 @@ void DunmoorApplication::bringMainWindowToFront()
 {
     mainWindow->toFront (true);
     if (auto* peer = mainWindow->getPeer())
-        demandWindowAttention (peer->getNativeHandle());
+        platform::demandWindowAttention (peer->getNativeHandle());
 }
 
 void DunmoorApplication::systemRequestedQuit()

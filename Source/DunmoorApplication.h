@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ForgottenChildReaper.h"
-#include "PaintBufferKeeper.h"
-#include "QuitSignals.h"
-#include "SingleInstance.h"
+#include "platform/ForgottenChildReaper.h"
+#include "platform/PaintBufferKeeper.h"
+#include "platform/QuitSignals.h"
+#include "platform/SingleInstance.h"
 
-#include "vantor/ui/StrandedXEventWaker.h"
+#include "platform/StrandedXEventWaker.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -60,12 +60,12 @@ private:
 
     juce::SplashScreen* splash = nullptr; // deletes itself
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;
-    std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<vantor::ui::StrandedXEventWaker> strandedXEventWaker;
-    std::unique_ptr<ForgottenChildReaper> forgottenChildReaper;
-    std::unique_ptr<PaintBufferKeeper> paintBufferKeeper; // keeps open menus open, see its class
+    std::unique_ptr<platform::QuitSignals> quitSignals;
+    std::unique_ptr<platform::StrandedXEventWaker> strandedXEventWaker;
+    std::unique_ptr<platform::ForgottenChildReaper> forgottenChildReaper;
+    std::unique_ptr<platform::PaintBufferKeeper> paintBufferKeeper; // keeps open menus open, see its class
     bool isSecondStart = false;
     bool attentionWanted = false; // a second start came while the splash was up
 };

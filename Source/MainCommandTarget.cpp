@@ -1,8 +1,8 @@
 #include "MainCommandTarget.h"
 
 #include "common/AppInfo.h"
-#include "common/updater/DialogWindows.h"
 #include "common/updater/Updater.h"
+#include "platform/DialogWindows.h"
 #include "vantor/VantorCommandTarget.h"
 
 //==============================================================================
@@ -185,7 +185,7 @@ void MainCommandTarget::showAbout()
     // Its window is made anew once the viewer is in, at the size the viewer gives it (see
     // putOnDesktopAsBuilt); a box still showing stays.
     if (!aboutWindow->isVisible())
-        common::updater::holdOffDesktop (*aboutWindow);
+        platform::holdOffDesktop (*aboutWindow);
 
     // One viewer at a time: the previous one (if the box was never closed) leaves the box first.
     if (licenseEditor != nullptr)
@@ -199,7 +199,7 @@ void MainCommandTarget::showAbout()
             break;
         }
 
-    common::updater::putOnDesktopAsBuilt (*aboutWindow);
+    platform::putOnDesktopAsBuilt (*aboutWindow);
     aboutWindow->enterModalState (true,
                                   juce::ModalCallbackFunction::create (
                                       [weakThis = juce::WeakReference<MainCommandTarget> (this)] (int result)

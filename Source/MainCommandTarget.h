@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainPreferences.h"
-#include "WebPageOpener.h"
+#include "platform/WebPageOpener.h"
 #include "preferences/PreferencesComponent.h"
 #include "preferences/VantorPreferences.h"
 
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<vantor::VantorPreferences> vantorPreferences;
     std::unique_ptr<juce::AlertWindow> aboutWindow;
     std::unique_ptr<LicenseTextEditor> licenseEditor;
-    WebPageOpener webPageOpener;
+    platform::WebPageOpener webPageOpener;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommandTarget)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainCommandTarget)

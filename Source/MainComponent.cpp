@@ -107,7 +107,7 @@ MainComponent::MainComponent()
 {
     setSize (initialWidth, initialHeight);
 
-    menuBar = std::make_unique<ProgramMenuBar>();
+    menuBar = std::make_unique<platform::ProgramMenuBar>();
     addAndMakeVisible (*menuBar);
 
     volumeList = std::make_unique<common::RemovableVolumeList>();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "MainCommandTarget.h"
-#include "ProgramMenuBar.h"
 #include "common/AppSettings.h"
 #include "common/volumes/RemovableVolumeList.h"
+#include "platform/ProgramMenuBar.h"
 #include "vantor/dataset/UnitJournalCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<TooltipHandler> tooltipHandler;
     std::unique_ptr<common::LocaleNotifier> localeNotifier;
     std::unique_ptr<MenuBarModel> menuBarModel;
-    std::unique_ptr<ProgramMenuBar> menuBar;
+    std::unique_ptr<platform::ProgramMenuBar> menuBar;
     std::unique_ptr<juce::Viewport> viewport;
     std::unique_ptr<vantor::VantorComponent> vantorComponent;
     std::unique_ptr<common::RemovableVolumeList> volumeList; // names the drive roots in file lists

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StrandedXEventWaker.h"
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/service/MessageResolver.h"
@@ -10,7 +11,6 @@
 #include "vantor/slot_detail/SlotDetailView.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/LookAndFeel.h"
-#include "vantor/ui/StrandedXEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -87,6 +87,6 @@ public:
 private:
     SlotViewsHarness* harness;
     // As in the program: input that JUCE would leave waiting in Xlib's queue is handled.
-    vantor::ui::StrandedXEventWaker strandedXEventWaker;
+    platform::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

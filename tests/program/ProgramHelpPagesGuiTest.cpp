@@ -4,7 +4,7 @@
 // its own (the executable hard-linked, so it is the very file that was built) with translation
 // files it has written into.
 
-#include "common/ChildProcesses.h"
+#include "platform/ChildProcesses.h"
 #include "program/ProgramSteps.h"
 
 #include <BuildInfo.h>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 using namespace glorvak::test;
-using common::childProcessesOf;
-using common::ProcessEntry;
+using platform::childProcessesOf;
+using platform::ProcessEntry;
 
 namespace
 {

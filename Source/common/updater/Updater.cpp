@@ -2,11 +2,11 @@
 
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
-#include "common/updater/DialogButtons.h"
-#include "common/updater/DialogWindows.h"
 #include "common/updater/UpdaterChecker.h"
 #include "common/updater/UpdaterDownloader.h"
 #include "common/updater/WebRequest.h"
+#include "platform/DialogButtons.h"
+#include "platform/DialogWindows.h"
 
 #include <unistd.h>
 
@@ -272,7 +272,7 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
                 TRANS ("A new version is available"), message, juce::MessageBoxIconType::QuestionIcon));
 
             dialog->addButton (TRANS ("Update Now"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-            makeDefaultButton (*dialog, TRANS ("Update Now"));
+            platform::makeDefaultButton (*dialog, TRANS ("Update Now"));
 
             if (automatic)
             {
@@ -284,7 +284,7 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
                 dialog->addButton (TRANS ("Close"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
             }
 
-            putOnDesktopAsBuilt (*dialog);
+            platform::putOnDesktopAsBuilt (*dialog);
             dialog->enterModalState (
                 true,
                 juce::ModalCallbackFunction::create (
@@ -313,7 +313,7 @@ juce::AlertWindow* Updater::replaceDialog (std::unique_ptr<juce::AlertWindow> di
 {
     JUCE_ASSERT_MESSAGE_THREAD
     currentDialog = std::move (dialog);
-    holdOffDesktop (*currentDialog); // its parts come next, see putOnDesktopAsBuilt
+    platform::holdOffDesktop (*currentDialog); // its parts come next, see putOnDesktopAsBuilt
     return currentDialog.get();
 }
 
@@ -328,7 +328,7 @@ void Updater::showMessage (const juce::String& title, const juce::String& messag
             auto* dialog = self->replaceDialog (
                 std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon));
             dialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-            putOnDesktopAsBuilt (*dialog);
+            platform::putOnDesktopAsBuilt (*dialog);
             dialog->enterModalState (
                 true,
                 juce::ModalCallbackFunction::create (
@@ -401,10 +401,10 @@ void Updater::showLaunchFailed (const juce::File& target)
         juce::MessageBoxIconType::NoIcon));
 
     dialog->addButton (TRANS ("Open Folder"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    makeDefaultButton (*dialog, TRANS ("Open Folder"));
+    platform::makeDefaultButton (*dialog, TRANS ("Open Folder"));
     dialog->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    putOnDesktopAsBuilt (*dialog);
+    platform::putOnDesktopAsBuilt (*dialog);
     dialog->enterModalState (
         true,
         juce::ModalCallbackFunction::create (

@@ -1,8 +1,8 @@
 #include "vantor/ui/DialogHelper.h"
 
 #include "common/AppSettingsSingleton.h"
-#include "common/updater/DialogButtons.h"
-#include "common/updater/DialogWindows.h"
+#include "platform/DialogButtons.h"
+#include "platform/DialogWindows.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 #include "vantor/ui/MessageBoxIconTypeComponent.h"
 
@@ -83,7 +83,7 @@ public:
 juce::AlertWindow* newCurrentDialog (const juce::String& title, const juce::String& message)
 {
     auto window = std::make_unique<Dialog> (title);
-    common::updater::holdOffDesktop (*window); // shown at its final size, see putOnDesktopAsBuilt
+    platform::holdOffDesktop (*window); // shown at its final size, see putOnDesktopAsBuilt
     setMessage (*window, message);
     return DialogHelper::setCurrentDialog (std::move (window));
 }
@@ -134,7 +134,7 @@ void putTextFieldFirst (juce::AlertWindow& window)
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
     putTextFieldFirst (window);
-    common::updater::putOnDesktopAsBuilt (window);
+    platform::putOnDesktopAsBuilt (window);
     window.enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
@@ -383,7 +383,7 @@ void DialogHelper::showConfirmDialog (const juce::String& title, const juce::Str
     window->addButton (TRANS ("No"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     if (highlightYes)
-        common::updater::makeDefaultButton (*window, TRANS ("Yes"));
+        platform::makeDefaultButton (*window, TRANS ("Yes"));
 
     setDialogIconType (iconType);
     enterModal (*window,
@@ -497,7 +497,7 @@ void DialogHelper::showBpmInputDialog (std::function<bool (const juce::String&)>
     }
 
     addOkCancel (*window);
-    common::updater::makeDefaultButton (*window, TRANS ("OK"));
+    platform::makeDefaultButton (*window, TRANS ("OK"));
     setDialogIconType (MessageBoxIconTypeComponent::info);
     enterBpmEntry (*window, std::move (onBpm));
 }

@@ -1,6 +1,6 @@
 #include "vantor/ui/DialogHelperCommandThread.h"
 
-#include "common/updater/DialogWindows.h"
+#include "platform/DialogWindows.h"
 
 namespace vantor::ui
 {
@@ -14,7 +14,7 @@ CommandThread::ProgressWindow::ProgressWindow (const juce::String& title, bool h
     , state (std::make_shared<SharedState>())
 {
     state->title = title;
-    common::updater::holdOffDesktop (*getAlertWindow()); // until CommandThread has built it
+    platform::holdOffDesktop (*getAlertWindow()); // until CommandThread has built it
 }
 
 CommandThread::ProgressWindow::~ProgressWindow()
@@ -117,7 +117,7 @@ CommandThread::CommandThread (const juce::String& title, Job jobToRun, bool hasC
     // launch shows, and before the launch, which gives the window the keyboard focus.
     auto& alert = *progressWindow->getAlertWindow();
     alert.setMessage (preparing);
-    common::updater::putOnDesktopAsBuilt (alert);
+    platform::putOnDesktopAsBuilt (alert);
     progressWindow->launchThread();
     startThread();
 }

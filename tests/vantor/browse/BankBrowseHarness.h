@@ -8,6 +8,7 @@
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/SettingsKey.h"
+#include "platform/StrandedXEventWaker.h"
 #include "vantor/bank/BankView.h"
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/BankCollectionPage.h"
@@ -20,7 +21,6 @@
 #include "vantor/slot_detail/viewmodel/SlotDetailViewModel.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/LookAndFeel.h"
-#include "vantor/ui/StrandedXEventWaker.h"
 
 #include "support/FakeVolumes.h"
 #include "support/MessagePump.h"
@@ -361,6 +361,6 @@ public:
     // As in the program: input that JUCE would leave waiting in Xlib's queue is handled. Without
     // it, a press or key that came while the test read the pointer's place waited for the next
     // event, and a test that sends nothing more until it sees the press waited in vain.
-    vantor::ui::StrandedXEventWaker strandedXEventWaker;
+    platform::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

@@ -1,6 +1,6 @@
-#include "common/updater/DialogWindows.h"
+#include "platform/DialogWindows.h"
 
-namespace common::updater
+namespace platform
 {
 void holdOffDesktop (juce::TopLevelWindow& window)
 {
@@ -15,4 +15,4 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
 }
-} // namespace common::updater
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "WindowAttention.h"
+#include "platform/WindowAttention.h"
 
 // Only Xlib here: its macros (None, Bool, Status...) would clash with JUCE's names.
 #include <X11/Xatom.h>
@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace platform
+{
 void demandWindowAttention (void* nativeWindow)
 {
     if (nativeWindow == nullptr)
@@ -32,3 +34,4 @@ void demandWindowAttention (void* nativeWindow)
     XFlush (display);
     XCloseDisplay (display);
 }
+} // namespace platform

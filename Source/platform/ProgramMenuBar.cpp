@@ -1,7 +1,9 @@
-#include "ProgramMenuBar.h"
+#include "platform/ProgramMenuBar.h"
 
 #include <utility>
 
+namespace platform
+{
 void ProgramMenuBar::mouseDown (const juce::MouseEvent& e)
 {
     // While a menu is on screen it holds the input: the bar sees clicks only as a global listener.
@@ -61,3 +63,4 @@ int ProgramMenuBar::indexOfNameAt (juce::Point<int> position) const
             return i;
     return -1;
 }
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+namespace platform
+{
 /** Gets X events handled that JUCE would otherwise leave waiting.
 
     JUCE 7.0.5 reads its X connection only when the connection's socket turns readable. A round
@@ -16,8 +18,6 @@
     the socket readable, so that JUCE's handler runs and takes everything queued.
 
     Does nothing without a display. Threads: message thread only. */
-namespace vantor::ui
-{
 class StrandedXEventWaker : private juce::Timer
 {
 public:
@@ -36,4 +36,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrandedXEventWaker)
 };
-} // namespace vantor::ui
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "vantor/ui/StrandedXEventWaker.h"
+#include "platform/StrandedXEventWaker.h"
 
 #include "support/MessagePump.h"
 
@@ -12,7 +12,7 @@
 namespace
 {
 using glorvak::test::pumpMessagesUntil;
-using vantor::ui::StrandedXEventWaker;
+using platform::StrandedXEventWaker;
 
 /** A top-level window that counts the window manager's close requests it was given. */
 class ClosableWindow : public juce::Component

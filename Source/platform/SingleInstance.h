@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace platform
+{
 /** One running program per user and data folder.
 
     The first start holds an flock lock on a file and listens on a Unix socket beside it; a later
@@ -63,3 +65,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstance)
 };
+} // namespace platform

@@ -1,6 +1,6 @@
-#include "common/updater/DialogButtons.h"
+#include "platform/DialogButtons.h"
 
-namespace common::updater
+namespace platform
 {
 juce::TextButton* findButton (juce::AlertWindow& window, const juce::String& text)
 {
@@ -20,4 +20,4 @@ void makeDefaultButton (juce::AlertWindow& window, const juce::String& text)
         button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
     }
 }
-} // namespace common::updater
+} // namespace platform

@@ -9,7 +9,7 @@
 // with no OK button, and a drive dialog stayed short of its last part. The program's dialogs are
 // therefore put together off the desktop, and their window is made once, at its final size.
 
-namespace common::updater
+namespace platform
 {
 /** Takes a window that was just made off the desktop, for its parts to be added.
     Message thread. */
@@ -20,4 +20,4 @@ void holdOffDesktop (juce::TopLevelWindow& window);
     desktop can take that. A window already on the desktop (one shown again) stays as it is.
     Message thread. */
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
-} // namespace common::updater
+} // namespace platform

@@ -1,6 +1,6 @@
-#include "WebPageOpener.h"
+#include "platform/WebPageOpener.h"
 
-#include "common/ChildProcesses.h"
+#include "platform/ChildProcesses.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
 
@@ -11,6 +11,7 @@
 
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::ScratchFolder;
+using platform::WebPageOpener;
 
 TEST (WebPageOpener, OpensOnlyWebAddressesWithAHost)
 {
@@ -91,8 +92,8 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
 {
     const auto openers = []
     {
-        std::vector<common::ProcessEntry> found;
-        for (const auto& child : common::childProcessesOf (getpid()))
+        std::vector<platform::ProcessEntry> found;
+        for (const auto& child : platform::childProcessesOf (getpid()))
             if (child.name == "xdg-open")
                 found.push_back (child);
         return found;
@@ -106,7 +107,7 @@ TEST_F (WebPageOpenerStub, EveryOpenerIsReapedOnceItHasEnded)
 
     // Each stand-in ends right after writing; a child that ended stays in the process table, as
     // defunct, until it is reaped. Both must go without another page being opened.
-    std::vector<common::ProcessEntry> left;
+    std::vector<platform::ProcessEntry> left;
     EXPECT_TRUE (pumpMessagesUntil (
         [&]
         {

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace common
+namespace platform
 {
 /** A process as /proc shows it. */
 struct ProcessEntry
@@ -15,7 +15,9 @@ struct ProcessEntry
     juce::String name; // the command's name, at most 15 characters
 };
 
-/** The children of a process now, running or defunct, read from /proc (every process's parent
-    is read: the kernel need not list a process's children). Empty where /proc cannot be read. */
+/** The children of a process now, running or defunct, read from /proc. Only the process's own
+    lists of children and its children's entries are read; on a kernel that keeps no such lists
+    (built without CONFIG_PROC_CHILDREN), every process's entry is read to find its parent.
+    Empty where /proc cannot be read. */
 std::vector<ProcessEntry> childProcessesOf (pid_t parent);
-} // namespace common
+} // namespace platform

@@ -1,32 +1,34 @@
-#include "ForgottenChildReaper.h"
+#include "platform/ForgottenChildReaper.h"
 
-#include "common/ChildProcesses.h"
+#include "platform/ChildProcesses.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace platform
+{
 ForgottenChildReaper::ForgottenChildReaper (juce::StringArray namesToReap)
     : names (std::move (namesToReap))
+    ,
+    // A stopped child is not an ended one.
+    childEnded ({SIGCHLD}, SA_RESTART | SA_NOCLDSTOP, [this] { reapEndedChildren(); })
 {
-    startTimer (checkIntervalMs);
-}
-
-ForgottenChildReaper::~ForgottenChildReaper()
-{
-    stopTimer();
+    // The children that ended before the handler was there.
     reapEndedChildren();
 }
 
-void ForgottenChildReaper::timerCallback()
+ForgottenChildReaper::~ForgottenChildReaper()
 {
     reapEndedChildren();
 }
 
 int ForgottenChildReaper::reapEndedChildren()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     int reaped = 0;
 
-    for (const auto& child : common::childProcessesOf (getpid()))
+    for (const auto& child : childProcessesOf (getpid()))
     {
         // Only an ended child is taken: one still running may yet be waited for by its starter.
         if (child.state != 'Z' || !names.contains (child.name))
@@ -39,3 +41,4 @@ int ForgottenChildReaper::reapEndedChildren()
 
     return reaped;
 }
+} // namespace platform

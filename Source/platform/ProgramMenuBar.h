@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace platform
+{
 /** The main window's menu bar: JUCE's bar, made to answer every click on a name, however soon it
     follows the click that closed the name's menu.
 
@@ -34,3 +36,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramMenuBar)
 };
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace platform
+{
 /** Opens web pages in the user's browser through "xdg-open", started with an argument list and
     never through a shell, since the addresses come from the translation files. Only http and
     https addresses with a host are opened.
@@ -38,3 +40,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebPageOpener)
 };
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "QuitSignals.h"
+#include "platform/QuitSignals.h"
 
 #include "support/MessagePump.h"
 
@@ -7,6 +7,7 @@
 #include <atomic>
 
 using glorvak::test::pumpMessagesUntil;
+using platform::QuitSignals;
 
 namespace
 {

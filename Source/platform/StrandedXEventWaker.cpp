@@ -1,4 +1,4 @@
-#include "vantor/ui/StrandedXEventWaker.h"
+#include "platform/StrandedXEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +34,7 @@ namespace
 }
 } // namespace
 
-namespace vantor::ui
+namespace platform
 {
 StrandedXEventWaker::StrandedXEventWaker()
 {
@@ -87,4 +87,4 @@ bool StrandedXEventWaker::wakeIfEventsWait()
     XFlush (display);
     return true;
 }
-} // namespace vantor::ui
+} // namespace platform

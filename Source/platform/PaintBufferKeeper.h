@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace platform
+{
 /** Keeps the paint buffers of the program's windows alive, so that an open popup menu is not
     closed by its window's own repaint.
 
@@ -33,3 +35,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintBufferKeeper)
 };
+} // namespace platform

@@ -1,5 +1,7 @@
-#include "WebPageOpener.h"
+#include "platform/WebPageOpener.h"
 
+namespace platform
+{
 WebPageOpener::~WebPageOpener()
 {
     stopTimer();
@@ -52,3 +54,4 @@ bool WebPageOpener::reapEndedOpeners()
                    openers.end());
     return !openers.empty();
 }
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include "common/AppInfo.h"
 
@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace platform
+{
 namespace
 {
 const char activateWord[] = "activate\n";
@@ -218,3 +220,4 @@ bool SingleInstance::notifyRunningInstance() const
 
     return false;
 }
+} // namespace platform

@@ -1,5 +1,7 @@
-#include "PaintBufferKeeper.h"
+#include "platform/PaintBufferKeeper.h"
 
+namespace platform
+{
 PaintBufferKeeper::PaintBufferKeeper()
 {
     startTimer (repaintIntervalMs);
@@ -20,3 +22,4 @@ void PaintBufferKeeper::timerCallback()
             if (auto& window = peer->getComponent(); window.isShowing())
                 window.repaint (0, 0, 1, 1);
 }
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
@@ -7,6 +7,7 @@
 
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::ScratchFolder;
+using platform::SingleInstance;
 
 namespace
 {

@@ -1,0 +1,165 @@
+// The program at rest, its main window open and nothing done, traced with strace: it opens no file
+// of another process. (Its children were once found by reading every process's entry in /proc
+// once a second.)
+
+#include "program/ProgramSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace glorvak::test;
+
+namespace
+{
+/** strace attached to every thread of a running process, writing each traced call to a file;
+    detached (SIGINT) when it goes. */
+class AttachedStrace
+{
+public:
+    AttachedStrace (pid_t traced, const juce::String& calls, const juce::File& traceFile)
+        : file (traceFile)
+    {
+        // Each traced call on a line of its own: "<thread>  <seconds>.<microseconds> <call>(...)".
+        juce::StringArray arguments{"strace", "-f", "-qq", "-ttt", "-e", "trace=" + calls};
+        arguments.addArray ({"-o", file.getFullPathName(), "-p", juce::String (traced)});
+        std::vector<std::string> strings;
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& string : strings)
+            argv.push_back (string.data());
+        argv.push_back (nullptr);
+
+        if (posix_spawnp (&tracer, "strace", nullptr, nullptr, argv.data(), environ) != 0)
+            tracer = 0;
+    }
+
+    ~AttachedStrace() { detach(); }
+
+    bool started() const { return tracer > 0; }
+
+    /** True once the traced process's main thread has strace as its tracer. */
+    bool isAttachedTo (pid_t traced) const
+    {
+        const auto status = juce::File ("/proc/" + juce::String (traced) + "/status").loadFileAsString();
+        const auto line = status.fromFirstOccurrenceOf ("TracerPid:", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+        return line.trim().getIntValue() == tracer;
+    }
+
+    /** Stops tracing and waits for strace to let go of the process. */
+    void detach()
+    {
+        if (tracer <= 0)
+            return;
+        kill (tracer, SIGINT);
+        int status = 0;
+        waitpid (tracer, &status, 0);
+        tracer = 0;
+    }
+
+    juce::StringArray lines() const { return juce::StringArray::fromLines (file.loadFileAsString()); }
+
+private:
+    juce::File file;
+    pid_t tracer = 0;
+};
+
+/** The seconds between the first and the last call in a trace written with -ttt. */
+double secondsCovered (const juce::StringArray& lines)
+{
+    double first = 0.0, last = 0.0;
+    for (const auto& line : lines)
+    {
+        const auto time = line.fromFirstOccurrenceOf (" ", false, false)
+                              .trimStart()
+                              .upToFirstOccurrenceOf (" ", false, false);
+        if (!time.containsOnly ("0123456789.") || time.isEmpty())
+            continue;
+        last = time.getDoubleValue();
+        if (first == 0.0)
+            first = last;
+    }
+    return last - first;
+}
+
+/** The traced opens of an entry of /proc that belongs to another process than the one given or
+    its threads. */
+juce::StringArray opensOfOtherProcesses (const juce::StringArray& lines, pid_t process)
+{
+    std::set<int> own{(int)process};
+    for (const auto& task :
+         juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (process) + "/task"), false, "*",
+                                        juce::File::findDirectories))
+        own.insert (task.getFile().getFileName().getIntValue());
+
+    juce::StringArray found;
+    for (const auto& line : lines)
+    {
+        if (!line.contains ("open"))
+            continue;
+        const auto path = line.fromFirstOccurrenceOf ("\"/proc/", false, false);
+        const auto pid = path.upToFirstOccurrenceOf ("/", false, false);
+        if (pid.containsOnly ("0123456789") && pid.isNotEmpty() && own.count (pid.getIntValue()) == 0)
+            found.add (line);
+    }
+    return found;
+}
+
+class ProgramAtRest : public ProgramTest
+{
+protected:
+    // Several times the second at which a timer once read every process's entry.
+    static constexpr double secondsAtRest = 4.0;
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!isOnPath ("strace"))
+            GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+    }
+
+    static bool isOnPath (const juce::String& program)
+    {
+        for (const auto& folder :
+             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+            if (juce::File::isAbsolutePath (folder) &&
+                juce::File (folder).getChildFile (program).existsAsFile())
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F (ProgramAtRest, OpensNoFileOfAnotherProcess)
+{
+    ProgramRun run (user);
+    ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
+
+    const auto traceFile = user.root().getChildFile ("at-rest.trace");
+    AttachedStrace strace (run.pid(), "open,openat,openat2,poll,ppoll", traceFile);
+    ASSERT_TRUE (strace.started());
+    ASSERT_TRUE (run.waitUntil ([&] { return strace.isAttachedTo (run.pid()); })) << "strace never attached";
+
+    // The message loop goes round for the program's timers many times a second, and each round is
+    // traced: the trace covers some seconds of rest once its calls span them, however busy the
+    // machine.
+    ASSERT_TRUE (run.waitUntil ([&] { return secondsCovered (strace.lines()) >= secondsAtRest; }))
+        << "the trace never covered " << secondsAtRest << " s:\n"
+        << strace.lines().joinIntoString ("\n").substring (0, 2000);
+
+    strace.detach();
+    run.screenshot ("program-at-rest");
+    const auto found = opensOfOtherProcesses (strace.lines(), run.pid());
+    EXPECT_TRUE (found.isEmpty()) << found.size() << " open(s) of another process's entries, the first:\n"
+                                  << found[0];
+
+    expectCleanEnd (run);
+}
