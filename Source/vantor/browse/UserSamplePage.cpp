@@ -154,7 +154,6 @@ public:
     const juce::String& getName() const noexcept { return name; }
     juce::File getFolder() const { return list->getDirectory(); }
     FileTreeComponent& getTree() noexcept { return *tree; }
-    bool isReading() const { return list->isStillLoading(); }
 
     /** Looks for a folder that was missing. A folder found at a new place becomes a new root
         item, announced as at the start; one that appeared where it was expected keeps its item,
