@@ -8,7 +8,7 @@ bool FactorySamplePage::lastSpaceDown = false;
 
 FactorySamplePage::FactorySamplePage (const juce::File& folder)
     : thread (std::make_unique<juce::TimeSliceThread> ("FactorySample"))
-    , filter (std::make_unique<AudioFileFilter>())
+    , filter (std::make_unique<ui::AudioFileFilter>())
     , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
 {
     list->setDirectory (folder != juce::File() ? folder : common::AppInfo::getFactorySamplesFolder());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
 #include "vantor/browse/SampleTreePage.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +44,7 @@ private:
     void browserRootChanged (const juce::File&) override {}
 
     std::unique_ptr<juce::TimeSliceThread> thread;
-    std::unique_ptr<AudioFileFilter> filter;
+    std::unique_ptr<ui::AudioFileFilter> filter;
     std::unique_ptr<FolderContentsList> list;
     std::unique_ptr<FileTreeComponent> tree;
 

@@ -108,7 +108,7 @@ public:
                     std::function<juce::File()> locateFolder)
         : page (ownerPage)
         , thread (std::make_unique<juce::TimeSliceThread> ("UserSample_" + sourceName))
-        , filter (std::make_unique<AudioFileFilter>())
+        , filter (std::make_unique<ui::AudioFileFilter>())
         , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
         , name (sourceName)
         , locate (std::move (locateFolder))
@@ -225,7 +225,7 @@ private:
 
     UserSamplePage& page;
     std::unique_ptr<juce::TimeSliceThread> thread;
-    std::unique_ptr<AudioFileFilter> filter;
+    std::unique_ptr<ui::AudioFileFilter> filter;
     std::unique_ptr<FolderContentsList> list;
     std::unique_ptr<FileTreeComponent> tree;
     const juce::String name;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
 #include "vantor/browse/SampleTreePage.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

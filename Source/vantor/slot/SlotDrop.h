@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor/ui/AudioFileFilter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -9,19 +11,13 @@ namespace vantor::slot
 /** What the SLOT table and the pads accept when something is dropped on them. */
 namespace SlotDrop
 {
-/** The file patterns of the audio the program converts into a SLOT. */
-inline const char* const audioWildcard = "*.mp3;*.mp4;*.m4a;*.wav;*.aif;*.aiff;*.flac;*.fla";
-
 /** Only the first file of a drop from the computer decides and is used. The name is matched
     without regard to case ("LOOP.WAV", "x.FlAc"); a folder named like an audio file passes too
     and is then refused by the service. */
 inline bool isAudioFileDrop (const juce::StringArray& files)
 {
-    if (files.isEmpty())
-        return false;
-
-    const juce::WildcardFileFilter filter (audioWildcard, "*", {});
-    return filter.isFileSuitable (juce::File::createFileWithoutCheckingPath (files[0]));
+    return !files.isEmpty() &&
+           ui::AudioFileFilter().isFileSuitable (juce::File::createFileWithoutCheckingPath (files[0]));
 }
 
 /** A drag of the browser's sample trees: "FactorySample" or "UserSample_" followed by a source. */
