@@ -11,9 +11,9 @@
 
 namespace vantor::browse
 {
-/** The sound sources installed with the program, as one file tree ("FactorySample" drags),
-    previewed with Space or "Preview play".
-    Threads: message thread; the folder is read on the thread "FactorySample", which is stopped
+/** The sound sources installed with the program, as one file tree (ui::dragprefix::factorySample
+    drags), previewed with Space or "Preview play".
+    Threads: message thread; the folder is read on a thread named like the drags, which is stopped
     and joined (never killed) when the page goes. */
 class FactorySamplePage : public SampleTreePage, private juce::FileBrowserListener, private juce::KeyListener
 {

@@ -7,6 +7,7 @@
 #include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/FileManagerLauncher.h"
 #include "vantor/browse/UserFolders.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <utility>
 
@@ -107,7 +108,7 @@ public:
     FileTreeSource (UserSamplePage& ownerPage, const juce::String& sourceName,
                     std::function<juce::File()> locateFolder)
         : page (ownerPage)
-        , thread (std::make_unique<juce::TimeSliceThread> ("UserSample_" + sourceName))
+        , thread (std::make_unique<juce::TimeSliceThread> (ui::dragprefix::userSample + sourceName))
         , filter (std::make_unique<ui::AudioFileFilter>())
         , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
         , name (sourceName)
@@ -118,7 +119,7 @@ public:
         list->setDirectory (folder);
         tree =
             std::make_unique<FileTreeComponent> (*list, FileTreeComponent::RootItemShown::inAnotherTreeView);
-        tree->setDragAndDropDescription ("UserSample_" + name);
+        tree->setDragAndDropDescription (ui::dragprefix::userSample + name);
         tree->addChangeListener (this);
         tree->addListener (this);
 

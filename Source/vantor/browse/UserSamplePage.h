@@ -21,9 +21,10 @@ namespace vantor::browse
     Desktop, then "/" and every removable volume in the volume list's order, kept up to date about
     a second after the volumes change.
 
-    Each entry but "Pinned Folders" is a source: a folder with its own list, reading thread
-    ("UserSample_" + name) and hidden file tree, whose root item the one visible tree view shows
-    (a placeholder stands in until the folder has been read).
+    Each entry but "Pinned Folders" is a source: a folder with its own list, reading thread and
+    hidden file tree, whose root item the one visible tree view shows (a placeholder stands in
+    until the folder has been read). The thread and the tree's drags are named
+    ui::dragprefix::userSample followed by the source's name.
 
     Before a source dies its items leave the visible tree, and the tree view drops their rows at
     once, so no row outlives its item.

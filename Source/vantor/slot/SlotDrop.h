@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vantor/ui/AudioFileFilter.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,11 +21,11 @@ inline bool isAudioFileDrop (const juce::StringArray& files)
            ui::AudioFileFilter().isFileSuitable (juce::File::createFileWithoutCheckingPath (files[0]));
 }
 
-/** A drag of the browser's sample trees: "FactorySample" or "UserSample_" followed by a source. */
+/** A drag of the browser's sample trees, the factory samples' or a user sample source's. */
 inline bool isSampleTreeDrag (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    const auto text = details.description.toString();
-    return text.startsWith ("FactorySample") || text.startsWith ("UserSample_");
+    return ui::RowDragDescription::startsWith (details.description, ui::dragprefix::factorySample) ||
+           ui::RowDragDescription::startsWith (details.description, ui::dragprefix::userSample);
 }
 
 /** The full path of the one file item selected in the sample tree that a drag comes from; none
