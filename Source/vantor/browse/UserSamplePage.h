@@ -78,6 +78,12 @@ private:
     /** A source of a fixed folder (a pinned folder or a volume). */
     FileTreeSource* makeSource (const juce::String& name, const juce::File& folder);
     void detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem);
+    /** Changes the stored list of pinned folders (a var that may not be an array yet), and then,
+        when that changed it, the rows below "Pinned Folders", whose openness is kept. */
+    void changePinnedFolders (const std::function<bool (juce::var& paths)>& changeStored,
+                              const std::function<void()>& changeShown);
+    /** Adds the source's item, closed, below "Pinned Folders". */
+    void showPinned (FileTreeSource& source);
     bool isPinned (const juce::String& path) const;
 
     std::unique_ptr<common::RemovableVolumeList> volumes;
