@@ -35,23 +35,6 @@ juce::String demangledTypeName (const std::type_info& type)
     return status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (type.name());
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWavWriterOn (std::unique_ptr<juce::OutputStream> stream,
-                                                            double sampleRate)
-{
-    if (stream == nullptr)
-        return nullptr;
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-
-    // The writer owns the stream only when it exists.
-    if (writer != nullptr)
-        stream.release();
-
-    return writer;
-}
-
 // Writes every frame the source gives, until the source or the writer stops.
 template <typename FrameSource>
 void writeAll (FrameSource&& source, StereoWav24Writer& writer)
@@ -361,22 +344,6 @@ juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> fr
         error = "write";
 
     return error;
-}
-
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
-    if (stream->failedToOpen())
-        return nullptr;
-
-    stream->setPosition (0);
-    stream->truncate();
-
-    auto writer = createWavWriterOn (std::move (stream), sampleRate);
-    if (writer == nullptr)
-        file.deleteFile();
-
-    return writer;
 }
 
 std::unique_ptr<quelbix::AbstractReader> createReader (const juce::File& file)

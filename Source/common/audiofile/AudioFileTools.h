@@ -80,10 +80,6 @@ juce::String convertToWav (OpenedAudioFile* opened, const juce::File& destinatio
 juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> frames,
                            const juce::File& destination, const OutputStreamOpener& openOutput = {});
 
-// A WAV writer for 2 channels and 24 bits at the rate, writing the file from its start; null when
-// the file cannot be opened.
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate);
-
 // The first reader of the program's formats that opens the file, or null.
 std::unique_ptr<quelbix::AbstractReader> createReader (const juce::File& file);
 

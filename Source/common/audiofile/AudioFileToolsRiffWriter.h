@@ -19,7 +19,6 @@ public:
     bool ascend();
 
     juce::OutputStream* getStream() const noexcept { return stream.get(); }
-    bool hasOpenChunks() const noexcept { return !chunks.empty(); }
 
 private:
     std::unique_ptr<juce::OutputStream> stream;

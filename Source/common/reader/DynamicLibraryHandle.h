@@ -26,8 +26,6 @@ public:
     // The address of an exported symbol; null when the module is not loaded or lacks it.
     void* getFunction (const juce::String& name) const;
 
-    bool isLoaded() const noexcept { return module.load() != nullptr; }
-
 protected:
     // Called under the lock right after the module was loaded and right before it is unloaded.
     virtual void moduleLoaded() {}

@@ -38,8 +38,6 @@ public:
         character: such a name is refused, never repaired. */
     static juce::String makeSafeFileName (const juce::URL& address);
 
-    juce::File getTarget() const { return target; }
-
 private:
     Updater& owner; // owns this downloader
     juce::URL address;

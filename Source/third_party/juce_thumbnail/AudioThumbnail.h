@@ -23,9 +23,7 @@
   ==============================================================================
 */
 
-// A copy of JUCE 7.0.5's juce_AudioThumbnail (GPLv3, as the JUCE this program links), kept as
-// JUCE wrote it apart from the namespace and one addition: drawMergedChannels. It derives from
-// juce::AudioThumbnailBase, so juce::AudioThumbnailCache stores it like JUCE's own.
+// Origin, licence and what differs from JUCE: README.md beside this file.
 
 #pragma once
 

@@ -224,7 +224,7 @@ public:
 
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override
     {
-        return ui::TableRows::dragDescription (*view.table, "Bank_", nameColumn, selectedRows);
+        return ui::TableRows::dragDescription (*view.table, ui::dragprefix::bank, nameColumn, selectedRows);
     }
 
 private:

@@ -3,7 +3,7 @@
 namespace vantor::bank
 {
 DraggableTableListBox::DraggableTableListBox()
-    : ui::RowDragTableListBox ("Bank_", "BankCollection_")
+    : ui::RowDragTableListBox (ui::dragprefix::bank, ui::dragprefix::bankCollection)
 {
 }
 

@@ -79,7 +79,8 @@ public:
 
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override
     {
-        return ui::TableRows::dragDescription (*page.table, "BankCollection_", nameColumn, selectedRows);
+        return ui::TableRows::dragDescription (*page.table, ui::dragprefix::bankCollection, nameColumn,
+                                               selectedRows);
     }
 
 private:

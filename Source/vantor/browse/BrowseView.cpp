@@ -25,7 +25,7 @@ public:
 
     bool isInterestedInDragSource (const SourceDetails& details) override
     {
-        return ui::RowDragDescription::startsWith (details.description, "Bank_");
+        return ui::RowDragDescription::startsWith (details.description, ui::dragprefix::bank);
     }
 
     // Only opens: a drag that enters again while the collection is still sliding in must not

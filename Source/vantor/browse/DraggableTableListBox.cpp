@@ -5,7 +5,7 @@
 namespace vantor::browse
 {
 DraggableTableListBox::DraggableTableListBox()
-    : ui::RowDragTableListBox ("BankCollection_", "Bank_")
+    : ui::RowDragTableListBox (ui::dragprefix::bankCollection, ui::dragprefix::bank)
 {
     setOutlineThickness (1);
 }

@@ -13,8 +13,6 @@ class DraggableTableListBox : public ui::RowDragTableListBox
 public:
     DraggableTableListBox();
 
-    bool isHoveringOwnRow() const noexcept { return isHovering; }
-
     std::function<void (const int& bankIndex, const juce::String& name)> onBankDropped;
 
     /** The outline colour after a drag ended. */

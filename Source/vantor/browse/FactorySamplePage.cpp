@@ -1,20 +1,21 @@
 #include "vantor/browse/FactorySamplePage.h"
 
 #include "common/AppInfo.h"
+#include "vantor/ui/RowDragDescription.h"
 
 namespace vantor::browse
 {
 bool FactorySamplePage::lastSpaceDown = false;
 
 FactorySamplePage::FactorySamplePage (const juce::File& folder)
-    : thread (std::make_unique<juce::TimeSliceThread> ("FactorySample"))
-    , filter (std::make_unique<AudioFileFilter>())
+    : thread (std::make_unique<juce::TimeSliceThread> (ui::dragprefix::factorySample))
+    , filter (std::make_unique<ui::AudioFileFilter>())
     , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
 {
     list->setDirectory (folder != juce::File() ? folder : common::AppInfo::getFactorySamplesFolder());
 
     tree = std::make_unique<FileTreeComponent> (*list);
-    tree->setDragAndDropDescription ("FactorySample");
+    tree->setDragAndDropDescription (ui::dragprefix::factorySample);
     addAndMakeVisible (*tree);
     tree->setWantsKeyboardFocus (false);
     tree->addKeyListener (this);

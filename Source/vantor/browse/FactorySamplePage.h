@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
 #include "vantor/browse/SampleTreePage.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,9 +11,9 @@
 
 namespace vantor::browse
 {
-/** The sound sources installed with the program, as one file tree ("FactorySample" drags),
-    previewed with Space or "Preview play".
-    Threads: message thread; the folder is read on the thread "FactorySample", which is stopped
+/** The sound sources installed with the program, as one file tree (ui::dragprefix::factorySample
+    drags), previewed with Space or "Preview play".
+    Threads: message thread; the folder is read on a thread named like the drags, which is stopped
     and joined (never killed) when the page goes. */
 class FactorySamplePage : public SampleTreePage, private juce::FileBrowserListener, private juce::KeyListener
 {
@@ -44,7 +44,7 @@ private:
     void browserRootChanged (const juce::File&) override {}
 
     std::unique_ptr<juce::TimeSliceThread> thread;
-    std::unique_ptr<AudioFileFilter> filter;
+    std::unique_ptr<ui::AudioFileFilter> filter;
     std::unique_ptr<FolderContentsList> list;
     std::unique_ptr<FileTreeComponent> tree;
 

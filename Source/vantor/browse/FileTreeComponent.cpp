@@ -69,17 +69,6 @@ void FileTreeComponent::setDragAndDropDescription (const juce::String& descripti
     dragAndDropDescription = description;
 }
 
-void FileTreeComponent::setItemHeight (int newHeight)
-{
-    if (itemHeight != newHeight)
-    {
-        itemHeight = newHeight;
-
-        if (rootFileItem != nullptr)
-            rootFileItem->treeHasChanged();
-    }
-}
-
 void FileTreeComponent::refresh()
 {
     rootList.refresh();

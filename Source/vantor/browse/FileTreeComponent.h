@@ -56,7 +56,6 @@ public:
     void setDragAndDropDescription (const juce::String& description);
     const juce::String& getDragAndDropDescription() const noexcept { return dragAndDropDescription; }
 
-    void setItemHeight (int newHeight);
     int getItemHeight() const noexcept { return itemHeight; }
 
     /** Reads the root folder again. */
@@ -103,7 +102,7 @@ private:
     const juce::FileFilter* filter;
     juce::TimeSliceThread& thread;
     juce::String dragAndDropDescription;
-    int itemHeight = 22;
+    static constexpr int itemHeight = 22;
     Icons icons;
     std::unique_ptr<FileListTreeItem> rootFileItem; // outlives its place in any tree view
 

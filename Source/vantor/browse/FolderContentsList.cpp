@@ -107,17 +107,6 @@ std::vector<FolderContentsList::Entry> FolderContentsList::getEntries() const
     return entries;
 }
 
-bool FolderContentsList::getEntry (int index, Entry& entry) const
-{
-    const juce::ScopedLock sl (lock);
-
-    if ((unsigned)index >= entries.size())
-        return false;
-
-    entry = entries[(size_t)index];
-    return true;
-}
-
 bool FolderContentsList::comesBefore (const Entry& a, const Entry& b)
 {
     if (a.isDirectory != b.isDirectory)

@@ -53,8 +53,6 @@ public:
     int getNumFiles() const;
     /** A copy of the entries in display order. */
     std::vector<Entry> getEntries() const;
-    /** False outside the list. */
-    bool getEntry (int index, Entry& entry) const;
 
     /** The display order: folders first, then names in natural order, case ignored (names equal
         but for case by their paths, so that the order is total). */

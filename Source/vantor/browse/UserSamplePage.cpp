@@ -7,6 +7,7 @@
 #include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/FileManagerLauncher.h"
 #include "vantor/browse/UserFolders.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <utility>
 
@@ -107,8 +108,8 @@ public:
     FileTreeSource (UserSamplePage& ownerPage, const juce::String& sourceName,
                     std::function<juce::File()> locateFolder)
         : page (ownerPage)
-        , thread (std::make_unique<juce::TimeSliceThread> ("UserSample_" + sourceName))
-        , filter (std::make_unique<AudioFileFilter>())
+        , thread (std::make_unique<juce::TimeSliceThread> (ui::dragprefix::userSample + sourceName))
+        , filter (std::make_unique<ui::AudioFileFilter>())
         , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
         , name (sourceName)
         , locate (std::move (locateFolder))
@@ -118,7 +119,7 @@ public:
         list->setDirectory (folder);
         tree =
             std::make_unique<FileTreeComponent> (*list, FileTreeComponent::RootItemShown::inAnotherTreeView);
-        tree->setDragAndDropDescription ("UserSample_" + name);
+        tree->setDragAndDropDescription (ui::dragprefix::userSample + name);
         tree->addChangeListener (this);
         tree->addListener (this);
 
@@ -154,7 +155,6 @@ public:
     const juce::String& getName() const noexcept { return name; }
     juce::File getFolder() const { return list->getDirectory(); }
     FileTreeComponent& getTree() noexcept { return *tree; }
-    bool isReading() const { return list->isStillLoading(); }
 
     /** Looks for a folder that was missing. A folder found at a new place becomes a new root
         item, announced as at the start; one that appeared where it was expected keeps its item,
@@ -226,7 +226,7 @@ private:
 
     UserSamplePage& page;
     std::unique_ptr<juce::TimeSliceThread> thread;
-    std::unique_ptr<AudioFileFilter> filter;
+    std::unique_ptr<ui::AudioFileFilter> filter;
     std::unique_ptr<FolderContentsList> list;
     std::unique_ptr<FileTreeComponent> tree;
     const juce::String name;
@@ -477,7 +477,8 @@ bool UserSamplePage::isPinned (const juce::String& path) const
                         [&path] (FileTreeSource* s) { return s->getFolder().getFullPathName() == path; });
 }
 
-void UserSamplePage::pin (const juce::String& path)
+void UserSamplePage::changePinnedFolders (const std::function<bool (juce::var& paths)>& changeStored,
+                                          const std::function<void()>& changeShown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -486,62 +487,67 @@ void UserSamplePage::pin (const juce::String& path)
     if (auto* settings = common::AppSettingsSingleton::getInstanceWithoutCreating())
     {
         auto value = settings->getValue (common::SettingsKey::PinnedFolders, {});
-        bool added = true;
-
-        if (auto* paths = value.getArray())
-        {
-            if (paths->contains (path))
-                added = false;
-            else
-                paths->add (path);
-        }
-        else
-        {
-            value = juce::var (juce::Array<juce::var>{});
-            value.getArray()->add (path);
-        }
-
+        const auto changed = changeStored (value);
         settings->setValue (common::SettingsKey::PinnedFolders, value);
 
-        if (added)
-        {
-            auto* source = makeSource (nameFromPath (path), juce::File (path));
-            auto* item = source->getItem();
-            pinnedFoldersItem->addSubItem (item);
-            item->setOpen (false);
-            pinned.add (source);
-        }
+        if (changed)
+            changeShown();
     }
 
     if (state != nullptr)
         pinnedFoldersItem->restoreOpennessState (*state);
 }
 
+void UserSamplePage::showPinned (FileTreeSource& source)
+{
+    auto* item = source.getItem();
+    pinnedFoldersItem->addSubItem (item);
+    item->setOpen (false);
+}
+
+void UserSamplePage::pin (const juce::String& path)
+{
+    changePinnedFolders (
+        [&path] (juce::var& value)
+        {
+            if (auto* paths = value.getArray())
+            {
+                if (paths->contains (path))
+                    return false;
+
+                paths->add (path);
+            }
+            else
+            {
+                value = juce::var (juce::Array<juce::var>{path});
+            }
+
+            return true;
+        },
+        [this, &path]
+        {
+            auto* source = makeSource (nameFromPath (path), juce::File (path));
+            showPinned (*source);
+            pinned.add (source);
+        });
+}
+
 void UserSamplePage::unpin (const juce::String& path)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    auto state = pinnedFoldersItem->getOpennessState();
-
-    if (auto* settings = common::AppSettingsSingleton::getInstanceWithoutCreating())
-    {
-        auto value = settings->getValue (common::SettingsKey::PinnedFolders, {});
-        bool removed = false;
-
-        if (auto* paths = value.getArray())
+    changePinnedFolders (
+        [&path] (juce::var& value)
         {
-            const auto index = paths->indexOf (path);
-            if (index >= 0)
-            {
-                paths->remove (index);
-                paths->minimiseStorageOverheads();
-                removed = true;
-            }
-        }
+            auto* paths = value.getArray();
+            const auto index = paths != nullptr ? paths->indexOf (path) : -1;
 
-        settings->setValue (common::SettingsKey::PinnedFolders, value);
+            if (index < 0)
+                return false;
 
-        if (removed)
+            paths->remove (index);
+            paths->minimiseStorageOverheads();
+            return true;
+        },
+        [this, &path]
         {
             detachItems (*pinnedFoldersItem, false);
             treeView->dropRowsOfRemovedItems();
@@ -551,16 +557,8 @@ void UserSamplePage::unpin (const juce::String& path)
                     pinned.remove (i); // the source that moves into place i is not looked at
 
             for (auto* source : pinned)
-            {
-                auto* item = source->getItem();
-                pinnedFoldersItem->addSubItem (item);
-                item->setOpen (false);
-            }
-        }
-    }
-
-    if (state != nullptr)
-        pinnedFoldersItem->restoreOpennessState (*state);
+                showPinned (*source);
+        });
 }
 
 juce::PopupMenu UserSamplePage::makeMenuFor (juce::TreeViewItem* item)

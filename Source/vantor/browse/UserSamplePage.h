@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
 #include "vantor/browse/SampleTreePage.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,9 +21,10 @@ namespace vantor::browse
     Desktop, then "/" and every removable volume in the volume list's order, kept up to date about
     a second after the volumes change.
 
-    Each entry but "Pinned Folders" is a source: a folder with its own list, reading thread
-    ("UserSample_" + name) and hidden file tree, whose root item the one visible tree view shows
-    (a placeholder stands in until the folder has been read).
+    Each entry but "Pinned Folders" is a source: a folder with its own list, reading thread and
+    hidden file tree, whose root item the one visible tree view shows (a placeholder stands in
+    until the folder has been read). The thread and the tree's drags are named
+    ui::dragprefix::userSample followed by the source's name.
 
     Before a source dies its items leave the visible tree, and the tree view drops their rows at
     once, so no row outlives its item.
@@ -77,6 +78,12 @@ private:
     /** A source of a fixed folder (a pinned folder or a volume). */
     FileTreeSource* makeSource (const juce::String& name, const juce::File& folder);
     void detachItems (juce::TreeViewItem& parent, bool keepPinnedFoldersItem);
+    /** Changes the stored list of pinned folders (a var that may not be an array yet), and then,
+        when that changed it, the rows below "Pinned Folders", whose openness is kept. */
+    void changePinnedFolders (const std::function<bool (juce::var& paths)>& changeStored,
+                              const std::function<void()>& changeShown);
+    /** Adds the source's item, closed, below "Pinned Folders". */
+    void showPinned (FileTreeSource& source);
     bool isPinned (const juce::String& path) const;
 
     std::unique_ptr<common::RemovableVolumeList> volumes;

@@ -39,8 +39,6 @@ public:
         }
     }
 
-    juce::uint64 getDone() const noexcept { return done; }
-
 private:
     JobProgress* const progress;
     const juce::uint64 total;

@@ -46,11 +46,6 @@ std::unique_lock<std::mutex> UnitFolder::lockVolumes()
     return std::unique_lock<std::mutex> (volumes);
 }
 
-bool UnitFolder::isReplaceable (const juce::File& file)
-{
-    return file.existsAsFile() && !file.isHidden() && !file.getFileName().startsWithChar ('.');
-}
-
 namespace
 {
 bool lstatOf (const juce::File& item, struct stat& info)
@@ -58,22 +53,6 @@ bool lstatOf (const juce::File& item, struct stat& info)
     return item != juce::File() && ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-void collectReplaceable (const juce::File& folder, juce::Array<juce::File>& files)
-{
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                    juce::File::FollowSymlinks::no))
-    {
-        struct stat info;
-
-        if (child.getFileName().startsWithChar ('.') || !lstatOf (child, info))
-            continue;
-
-        if (S_ISDIR (info.st_mode))
-            collectReplaceable (child, files);
-        else if (S_ISLNK (info.st_mode) || !child.isHidden())
-            files.add (child);
-    }
-}
 void collectKept (const juce::File& unitFolder, const juce::File& folder, bool keepEverything,
                   juce::Array<UnitFolder::KeptItem>& items)
 {
@@ -157,17 +136,6 @@ bool UnitFolder::copyKeptItems (const juce::Array<KeptItem>& items, const juce::
     }
 
     return true;
-}
-
-juce::Array<juce::File> UnitFolder::findReplaceableFiles (const juce::File& unitFolder)
-{
-    juce::Array<juce::File> files;
-    struct stat info;
-
-    if (lstatOf (unitFolder, info) && S_ISDIR (info.st_mode))
-        collectReplaceable (unitFolder, files);
-
-    return files;
 }
 
 bool UnitFolder::isPlainFileBelow (const juce::File& root, const juce::File& item)

@@ -32,13 +32,6 @@ public:
         export's new unit, still being written, for the leftover of a crash. */
     [[nodiscard]] static std::unique_lock<std::mutex> lockVolumes();
 
-    /** A file that the export replaces: any file below the unit folder except hidden ones and those
-        whose name begins with ".". */
-    static bool isReplaceable (const juce::File& file);
-    /** Every replaceable file below the unit folder. A link (to a file or a folder) counts as a file
-        and is never followed: the export moves the link itself aside, never what it points to. */
-    static juce::Array<juce::File> findReplaceableFiles (const juce::File& unitFolder);
-
     /** What an export carries over from the old unit folder into the new one, since it does not
         write it itself: every folder (a folder the user made stays), and every item whose name
         begins with "." with all it holds. A link is carried as the link, never followed; a FIFO,

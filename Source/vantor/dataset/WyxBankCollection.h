@@ -2,8 +2,6 @@
 
 #include "vantor/dataset/WyxBank.h"
 
-#include <memory>
-
 namespace vantor::dataset
 {
 /** The user's library of up to 100 stored BANKs, each with its own copies of its WAVs, kept in
@@ -63,7 +61,4 @@ int countCollectionBanks (const juce::File& file);
 
 /** countCollectionBanks of getBankCollectionFile. */
 int countCollectionBanks();
-
-/** A new, empty collection, not loaded. */
-std::unique_ptr<WyxBankCollection> createBankCollection();
 } // namespace vantor::dataset

@@ -30,11 +30,6 @@ int countCollectionBanks()
     return countCollectionBanks (getBankCollectionFile());
 }
 
-std::unique_ptr<WyxBankCollection> createBankCollection()
-{
-    return std::make_unique<WyxBankCollectionImpl>();
-}
-
 WyxBankCollectionImpl::WyxBankCollectionImpl() = default;
 
 WyxBankCollectionImpl::~WyxBankCollectionImpl()

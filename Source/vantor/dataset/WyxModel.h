@@ -2,8 +2,6 @@
 
 #include "vantor/dataset/WyxBankList.h"
 
-#include <memory>
-
 namespace vantor::dataset
 {
 /** The working model: the 15 BANKs of four SLOTs that go to the unit and the index of the
@@ -45,7 +43,4 @@ public:
 
 /** "model.json" in the folder "model" of the user data folder. */
 juce::File getModelFile();
-
-/** A new model with 15 empty BANKs, not loaded. */
-std::unique_ptr<WyxModel> createModel();
 } // namespace vantor::dataset

@@ -12,11 +12,6 @@ juce::File getModelFile()
         .getChildFile (modelkeys::fileName);
 }
 
-std::unique_ptr<WyxModel> createModel()
-{
-    return std::make_unique<WyxModelImpl>();
-}
-
 WyxModelImpl::WyxModelImpl()
 {
     for (int i = 0; i < bankCount; ++i)

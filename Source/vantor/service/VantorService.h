@@ -131,13 +131,8 @@ public:
     /** The message code of a whole-set result kind that is neither empty nor "cancelled". */
     static int toMessageCode (const juce::String& errorKind);
 
-    /** Names given by renaming keep at most this many characters (code points). */
-    static constexpr int maxNameLength = dataset::NameLimit::maxLength;
-    /** A BANK may be stored or exported only up to this many seconds of playback. */
-    static constexpr double maxBankSeconds = dataset::BankBudget::maxSeconds;
-    static constexpr double minAudioSeconds = SlotEditing::minAudioSeconds;
-    static constexpr double maxAudioSeconds = SlotEditing::maxAudioSeconds;
-    /** The BANK budget rule of the data side (dataset::BankBudget). */
+    /** The BANK budget rule of the data side (dataset::BankBudget): a BANK may be stored or
+        exported only up to its seconds of playback. */
     static bool exceedsBankBudget (double seconds) noexcept
     {
         return dataset::BankBudget::isExceededBy (seconds);

@@ -5,7 +5,7 @@
 namespace vantor::slot
 {
 DraggableTableListBox::DraggableTableListBox()
-    : ui::RowDragTableListBox ("Slot_", {})
+    : ui::RowDragTableListBox (ui::dragprefix::slot, {})
 {
 }
 

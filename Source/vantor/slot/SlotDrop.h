@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vantor/ui/AudioFileFilter.h"
+#include "vantor/ui/RowDragDescription.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -9,26 +12,20 @@ namespace vantor::slot
 /** What the SLOT table and the pads accept when something is dropped on them. */
 namespace SlotDrop
 {
-/** The file patterns of the audio the program converts into a SLOT. */
-inline const char* const audioWildcard = "*.mp3;*.mp4;*.m4a;*.wav;*.aif;*.aiff;*.flac;*.fla";
-
 /** Only the first file of a drop from the computer decides and is used. The name is matched
     without regard to case ("LOOP.WAV", "x.FlAc"); a folder named like an audio file passes too
     and is then refused by the service. */
 inline bool isAudioFileDrop (const juce::StringArray& files)
 {
-    if (files.isEmpty())
-        return false;
-
-    const juce::WildcardFileFilter filter (audioWildcard, "*", {});
-    return filter.isFileSuitable (juce::File::createFileWithoutCheckingPath (files[0]));
+    return !files.isEmpty() &&
+           ui::AudioFileFilter().isFileSuitable (juce::File::createFileWithoutCheckingPath (files[0]));
 }
 
-/** A drag of the browser's sample trees: "FactorySample" or "UserSample_" followed by a source. */
+/** A drag of the browser's sample trees, the factory samples' or a user sample source's. */
 inline bool isSampleTreeDrag (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    const auto text = details.description.toString();
-    return text.startsWith ("FactorySample") || text.startsWith ("UserSample_");
+    return ui::RowDragDescription::startsWith (details.description, ui::dragprefix::factorySample) ||
+           ui::RowDragDescription::startsWith (details.description, ui::dragprefix::userSample);
 }
 
 /** The full path of the one file item selected in the sample tree that a drag comes from; none

@@ -86,7 +86,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    int getSlotIndex() const noexcept { return slotIndex; }
     PadButton& getPadButton() noexcept { return *padButton; }
     juce::Slider& getGainSlider() noexcept { return *gainSlider; }
     juce::Label& getGainLabel() noexcept { return *gainLabel; }

@@ -179,7 +179,6 @@ public:
     void resized() override;
     void setRow (int newRow) override;
     void paintContent (juce::Graphics& g, int width, int height) override;
-    bool isShowingLoop() const noexcept { return loop; }
 
 private:
     SlotView& view;

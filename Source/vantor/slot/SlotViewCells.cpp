@@ -105,7 +105,7 @@ int SlotView::TableListBoxModel::getColumnAutoSizeWidth (int columnId)
 
 juce::var SlotView::TableListBoxModel::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
 {
-    return ui::TableRows::dragDescription (view.getTable(), "Slot_", nameColumn, selectedRows);
+    return ui::TableRows::dragDescription (view.getTable(), ui::dragprefix::slot, nameColumn, selectedRows);
 }
 
 void SlotView::TableListBoxModel::selectedRowsChanged (int lastRowSelected)

@@ -285,13 +285,13 @@ void AudioThumbnailComponent::zoomAround (float anchorX, bool zoomIn)
 void AudioThumbnailComponent::zoomInAtSelectedMarker()
 {
     if (selectedMarker == 0 || selectedMarker == 1)
-        zoomAround ((float)pixelOf (selectedMarker == 0 ? startSeconds : endSeconds), true);
+        zoomAround ((float)timeToX (selectedMarker == 0 ? startSeconds : endSeconds), true);
 }
 
 void AudioThumbnailComponent::zoomOutAtSelectedMarker()
 {
     if (selectedMarker == 0 || selectedMarker == 1)
-        zoomAround ((float)pixelOf (selectedMarker == 0 ? startSeconds : endSeconds), false);
+        zoomAround ((float)timeToX (selectedMarker == 0 ? startSeconds : endSeconds), false);
 }
 
 void AudioThumbnailComponent::resetZoom()
@@ -322,17 +322,7 @@ void AudioThumbnailComponent::setZoom (double proportion)
     setVisibleRange ({centre - length / 2.0, centre + length / 2.0});
 }
 
-float AudioThumbnailComponent::xToTime (float x) const
-{
-    return (float)(x / (float)getWidth() * visibleRange.getLength() + visibleRange.getStart());
-}
-
 double AudioThumbnailComponent::timeToX (double seconds) const
-{
-    return pixelOf (seconds);
-}
-
-double AudioThumbnailComponent::pixelOf (double seconds) const
 {
     const auto length = visibleRange.getLength();
 
@@ -364,8 +354,8 @@ void AudioThumbnailComponent::layoutMarkers()
 {
     const auto w = getWidth();
     const auto h = getHeight() - getScrollBarHeight();
-    const auto sx = juce::roundToInt (pixelOf (startSeconds) - 1.0);
-    const auto ex = juce::roundToInt (pixelOf (endSeconds) - 1.0);
+    const auto sx = juce::roundToInt (timeToX (startSeconds) - 1.0);
+    const auto ex = juce::roundToInt (timeToX (endSeconds) - 1.0);
 
     setRectangle (startLine, {sx, 0, 2, h});
     setRectangle (leftShade, {0, 0, sx + 2, h});

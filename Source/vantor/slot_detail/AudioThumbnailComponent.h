@@ -63,7 +63,6 @@ public:
         around the centre of the present view. */
     void setZoom (double proportion);
 
-    float xToTime (float x) const;
     double timeToX (double seconds) const;
 
     double getTotalLength() const;
@@ -76,8 +75,6 @@ public:
     /** The bounds of a marker line, for tests and for the guided tour's pointer. */
     juce::Rectangle<int> getStartLineBounds() const;
     juce::Rectangle<int> getEndLineBounds() const;
-    bool isStartHighlighted() const noexcept { return startHandle->isVisible(); }
-    bool isEndHighlighted() const noexcept { return endHandle->isVisible(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -109,7 +106,6 @@ private:
 
     int getScrollBarHeight() const;
     juce::Rectangle<int> getWaveArea() const;
-    double pixelOf (double seconds) const;
     void layoutMarkers();
     bool isMarkerTimeVisible (double seconds) const;
     Marker pickMarker (float x, float y) const;

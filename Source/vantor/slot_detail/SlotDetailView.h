@@ -101,10 +101,6 @@ public:
     juce::DrawableButton& getZoomOutButton() noexcept { return *zoomOutButton; }
     juce::DrawableButton& getZoomResetButton() noexcept { return *zoomResetButton; }
     const juce::URL& getUrl() const noexcept { return url; }
-    bool isLoopAllowed() const noexcept { return loopAllowed; }
-
-    /** The width at which the title tab and the header line's end meet. */
-    static constexpr int headerJoinWidth = 413;
 
 private:
     void buttonClicked (juce::Button* button) override;

@@ -563,12 +563,6 @@ juce::FileChooser* DialogHelper::setCurrentFileChooser (std::unique_ptr<juce::Fi
     return r.fileChooser.get();
 }
 
-juce::FileChooser* DialogHelper::getCurrentFileChooser()
-{
-    auto* r = existingResources();
-    return r != nullptr ? r->fileChooser.get() : nullptr;
-}
-
 //==============================================================================
 void DialogHelper::notifyCommandCompleted (juce::ThreadWithProgressWindow* window)
 {

@@ -112,8 +112,9 @@ public:
     /** True when no worker is held or the held one's thread has finished. */
     static bool isWorkerFree();
 
+    /** The chooser becomes current, deleting the previous one: an asynchronous chooser must live
+        until it has called back, after its launcher has returned. */
     static juce::FileChooser* setCurrentFileChooser (std::unique_ptr<juce::FileChooser> chooser);
-    static juce::FileChooser* getCurrentFileChooser();
 
     /** The marker, or null before the first setDialogIconType. */
     static MessageBoxIconTypeComponent* getIconMarker();

@@ -48,9 +48,6 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
 
-    /** The row component whose events the cell follows (null when none). */
-    juce::Component* getListenedParent() const { return rowFollower.getRow(); }
-
 protected:
     void textWasEdited() override;
     void editorShown (juce::TextEditor* editor) override;

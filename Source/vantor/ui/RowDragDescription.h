@@ -6,8 +6,20 @@
 
 namespace vantor::ui
 {
-/** The text a table row attaches to a drag: a prefix ending in "_" ("Bank_", "BankCollection_",
-    "Slot_"), then, when a row is selected, the row number, "," and the row's name.
+/** The start of every drag description the program makes, which says where the drag comes from:
+    a table's rows (followed by a row part, see RowDragDescription), the factory sample tree (alone)
+    or a user sample tree (followed by the name of its sample source). */
+namespace dragprefix
+{
+inline constexpr const char* bank = "Bank_";
+inline constexpr const char* bankCollection = "BankCollection_";
+inline constexpr const char* slot = "Slot_";
+inline constexpr const char* factorySample = "FactorySample";
+inline constexpr const char* userSample = "UserSample_";
+} // namespace dragprefix
+
+/** The text a table row attaches to a drag: its table's prefix, which ends in "_" (dragprefix::bank,
+    bankCollection or slot), then, when a row is selected, the row number, "," and the row's name.
 
     Reading splits at the first comma only, so a name that holds commas arrives whole
     ("Bank_3,a,b" is row 3 named "a,b"). The row number is read as the C library's atoi reads it

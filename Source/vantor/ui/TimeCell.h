@@ -19,8 +19,6 @@ public:
     void paintContent (juce::Graphics& g, int width, int height) override;
     void resized() override;
 
-    double getSeconds() const noexcept { return seconds; }
-
 private:
     const std::function<double (int)> secondsOfRow;
     const bool roundedFrame;

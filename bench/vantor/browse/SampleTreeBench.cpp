@@ -6,10 +6,10 @@
 //   there.
 // - Paint: one paint of a 400 x 600 tree showing the folder.
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/FileTreeComponent.h"
 #include "vantor/browse/FolderContentsList.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,7 +86,7 @@ void ListAndTree (benchmark::State& state)
 
     for (auto _ : state)
     {
-        AudioFileFilter filter;
+        vantor::ui::AudioFileFilter filter;
         juce::TimeSliceThread thread ("UserSample_Bench");
         FolderContentsList list (&filter, thread);
         FileTreeComponent tree (list);
@@ -120,7 +120,7 @@ void OpenFolder (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        AudioFileFilter filter;
+        vantor::ui::AudioFileFilter filter;
         juce::TimeSliceThread thread ("UserSample_Bench");
         FolderContentsList list (&filter, thread);
         FileTreeComponent tree (list);
@@ -149,7 +149,7 @@ void OpenFolder (benchmark::State& state)
 void Paint (benchmark::State& state)
 {
     juce::LookAndFeel_V4 lookAndFeel;
-    AudioFileFilter filter;
+    vantor::ui::AudioFileFilter filter;
     juce::TimeSliceThread thread ("UserSample_Bench");
     FolderContentsList list (&filter, thread);
     FileTreeComponent tree (list);

@@ -9,6 +9,7 @@
 #include "vantor/browse/UserSamplePage.h"
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/RowDragDescription.h"
 #include "vantor/ui/Spotlight.h"
 
 #include "support/FakeVolumes.h"
@@ -197,7 +198,7 @@ TEST (BrowseView, DraggingASampleFromEitherPagePointsTheHelpAtTheSlotView)
 {
     PaneFixture f (false);
     auto& samples = f.pane->getSamplePage();
-    const DragDetails drag ("UserSample_Test", &samples, {10, 10});
+    const DragDetails drag (vantor::ui::dragprefix::userSample + juce::String ("Test"), &samples, {10, 10});
 
     ASSERT_EQ (vantor::ui::Spotlight::getInstanceWithoutCreating(), nullptr);
     samples.getUserPage().dragOperationStarted (drag);

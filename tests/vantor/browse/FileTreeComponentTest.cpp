@@ -1,8 +1,8 @@
 #include "vantor/browse/FileTreeComponent.h"
 
-#include "vantor/browse/AudioFileFilter.h"
 #include "vantor/browse/FileListTreeItem.h"
 #include "vantor/browse/FolderContentsList.h"
+#include "vantor/ui/AudioFileFilter.h"
 
 #include "support/MessagePump.h"
 #include "support/ScratchFolder.h"
@@ -47,7 +47,7 @@ struct TreeFixture
         return names;
     }
 
-    AudioFileFilter filter;
+    vantor::ui::AudioFileFilter filter;
     juce::TimeSliceThread thread{"UserSample_Test"};
     FolderContentsList list{&filter, thread};
     std::unique_ptr<FileTreeComponent> tree;
@@ -68,7 +68,7 @@ TEST (FolderContentsList, FoldersComeFirstAndTheAudioPatternsIgnoreLetterCase)
     for (auto* name : {"Zed", "alpha"})
         scratch.child (name).createDirectory();
 
-    AudioFileFilter filter;
+    vantor::ui::AudioFileFilter filter;
     juce::TimeSliceThread thread ("UserSample_Test");
     FolderContentsList list (&filter, thread);
     list.setDirectory (scratch.get());
@@ -91,7 +91,7 @@ TEST (FolderContentsList, LargeFoldersArriveInBatchesAndEndSorted)
         touch (scratch.child ("s" + juce::String (i) + ".wav"));
     scratch.child ("folder").createDirectory();
 
-    AudioFileFilter filter;
+    vantor::ui::AudioFileFilter filter;
     juce::TimeSliceThread thread ("UserSample_Test");
     FolderContentsList list (&filter, thread);
     list.setDirectory (scratch.get());

@@ -2,6 +2,7 @@
 
 #include "common/AppSettingsSingleton.h"
 #include "vantor/slot/SlotViewTestSupport.h"
+#include "vantor/ui/RowDragDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,8 @@ TEST_F (SlotPadPanelTest, SampleTreeDropsNeedExactlyOneSelectedItem)
     root->setOpen (true);
 
     auto& button = panel->getPadButton();
-    const juce::DragAndDropTarget::SourceDetails details (juce::var ("FactorySample"), &tree, {5, 5});
+    const juce::DragAndDropTarget::SourceDetails details (juce::var (vantor::ui::dragprefix::factorySample),
+                                                          &tree, {5, 5});
     EXPECT_TRUE (button.isInterestedInDragSource (details));
     EXPECT_FALSE (button.isInterestedInDragSource ({juce::var ("Slot_0,Kick"), &tree, {5, 5}}));
 

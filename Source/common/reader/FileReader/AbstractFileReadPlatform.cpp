@@ -22,12 +22,6 @@ AbstractFileReadPlatform::~AbstractFileReadPlatform()
     decoder.reset();
 }
 
-bool AbstractFileReadPlatform::hasDecoder()
-{
-    const juce::SpinLock::ScopedLockType sl (decoderLock);
-    return decoder != nullptr;
-}
-
 void AbstractFileReadPlatform::setDecodedSampleFormat()
 {
     bitsPerSample = 16;

@@ -27,7 +27,6 @@ public:
     // Never used: decoding goes through the platform decoder by position.
     bool decodeFrame (int, int, bool) override { return false; }
 
-    bool hasDecoder();
     juce::int32 getSamplesPerFrame() const noexcept { return samplesPerFrame; }
     const std::vector<FrameIndexEntry>& getFrameIndex() const noexcept { return frameIndex; }
 

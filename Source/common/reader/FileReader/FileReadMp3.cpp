@@ -81,7 +81,6 @@ bool FileReadMp3::analyze()
     found.facts.mpeg1 = analyzer.reference.mpeg1;
     found.facts.layer = analyzer.reference.layer;
     found.facts.channelMode = analyzer.reference.mode;
-    found.facts.headerSignature = analyzer.reference.signature;
     found.facts.samplesPerFrame = analyzer.samplesPerFrame;
     found.facts.skipSamples = analyzer.skipSamples;
     apply (found);

@@ -112,7 +112,6 @@ private:
         bool mpeg1 = false;
         int layer = 0;
         int channelMode = 0;
-        juce::uint32 headerSignature = 0;
         juce::int32 samplesPerFrame = 0;
         juce::int32 skipSamples = 0;
     };

@@ -48,9 +48,6 @@ public:
 
     static void parseAudioSpecificConfig (const juce::uint8* bytes, size_t byteCount, Mp4AudioConfig& config);
 
-    const juce::MemoryBlock& getDecoderConfig() const noexcept { return decoderConfig; }
-    const std::vector<Atom>& getAtoms() const noexcept { return atoms; }
-
 protected:
     int getAudioTrackId() override { return audioTrackId; }
 

@@ -47,7 +47,6 @@ public:
     // -1 when the source does not fit in the ring; otherwise the share of its pages in memory.
     int getBufferedPercent() const;
     bool doesWholeFileFit() const noexcept { return wholeFileFits; }
-    int getPageSize() const noexcept { return pageSize; }
 
 private:
     void run();

@@ -10,12 +10,7 @@ RemoteInputStream::RemoteInputStream (const juce::String& urlText, juce::int64 t
 
 bool RemoteInputStream::setPosition (juce::int64 newPosition)
 {
-    const auto clamped = newPosition < 0 ? 0 : juce::jmin (newPosition, length);
-
-    if (clamped != position)
-        positionChanged = true;
-
-    position = clamped;
+    position = newPosition < 0 ? 0 : juce::jmin (newPosition, length);
     return true;
 }
 } // namespace quelbix

@@ -11,7 +11,6 @@ public:
     explicit RemoteInputStream (const juce::String& urlText, juce::int64 length = 0);
 
     const juce::String& getUrl() const noexcept { return url; }
-    bool hasPositionChanged() const noexcept { return positionChanged; }
 
     juce::int64 getTotalLength() override { return length; }
     bool isExhausted() override { return position >= length; }
@@ -23,7 +22,6 @@ private:
     juce::String url;
     juce::int64 position = 0;
     juce::int64 length = 0;
-    bool positionChanged = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteInputStream)
 };

@@ -54,7 +54,6 @@ private:
     bool containerDescribesStream() const;
     Result openDecoder();
     Result decodeNextChunk (Chunk& chunk);
-    Result readNextPacket();
     void frameToChunk (const AVFrame& decoded, Chunk& chunk);
     void silenceToChunk (int numFrames, juce::int64 timestamp, Chunk& chunk);
     juce::int64 toHundredNs (juce::int64 streamTime) const;

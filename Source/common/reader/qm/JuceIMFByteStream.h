@@ -28,18 +28,12 @@ public:
 
     // -1 when the length is unknown.
     juce::int64 getLength();
-    juce::int64 getCurrentPosition();
-    bool setCurrentPosition (juce::int64 position);
-    bool isEndOfStream();
     Status read (void* buffer, int count, int& bytesRead);
     bool seek (Origin origin, juce::int64 offset, juce::int64& positionReached);
-    // Later reads fail.
-    void close();
 
 private:
     juce::CriticalSection streamLock;
     juce::InputStream* input;
-    bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceIMFByteStream)
 };
