@@ -45,8 +45,6 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
-    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
-
     static constexpr int minimumWidth = 1280;
     static constexpr int minimumHeight = 800;
     static constexpr double splashSeconds = 2.0;

@@ -74,7 +74,6 @@ public:
     juce::MenuBarComponent& getMenuBar() noexcept { return *menuBar; }
     juce::Viewport& getViewport() noexcept { return *viewport; }
     TooltipHandler& getTooltipHandler() noexcept { return *tooltipHandler; }
-    common::LocaleNotifier& getLocaleNotifier() noexcept { return *localeNotifier; }
 
     static constexpr int initialWidth = 1280;
     static constexpr int initialHeight = 800;
