@@ -4,6 +4,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "harness/SlotViewsHarness.h"
 #include "support/ScratchFolder.h"
+#include "support/ScreenCapture.h"
 #include "vantor/slot/SlotViewTestSupport.h"
 #include "vantor/ui/TimeText.h"
 
@@ -523,18 +524,7 @@ TEST_F (SlotViewsGuiTest, CalculatedBpmKeptWithYesAndUndoneWithNo)
     highlight, which nothing else in a field is drawn in. */
 bool screenShowsSelection (juce::TextEditor& field)
 {
-    const auto area = field.getScreenBounds();
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("field-capture", ".png", false);
-
-    if (!run ({"import", "-window", "root", "-crop",
-               juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
-                   juce::String (area.getX()) + "+" + juce::String (area.getY()),
-               file.getFullPathName()}))
-        return false;
-
-    const auto image = juce::ImageFileFormat::loadFrom (file);
-    file.deleteFile();
+    const auto image = capture (field.getScreenBounds());
     int orange = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
