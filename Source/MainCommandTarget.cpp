@@ -6,6 +6,34 @@
 #include "vantor/VantorCommandTarget.h"
 
 //==============================================================================
+namespace
+{
+// Breaks each line longer than the columns at its last space within them (a word longer than
+// that at the columns), so that every word shows.
+juce::String wrapNoticeLines (const juce::String& text, int columns)
+{
+    juce::StringArray wrapped;
+
+    for (auto line : juce::StringArray::fromLines (text))
+    {
+        while (line.length() > columns)
+        {
+            auto cut = line.substring (0, columns + 1).lastIndexOfChar (' ');
+
+            if (cut <= 0)
+                cut = columns;
+
+            wrapped.add (line.substring (0, cut).trimEnd());
+            line = line.substring (cut).trimStart();
+        }
+
+        wrapped.add (line);
+    }
+
+    return wrapped.joinIntoString ("\n");
+}
+} // namespace
+
 MainCommandTarget::LicenseTextEditor::LicenseTextEditor()
 {
     editor = std::make_unique<juce::CodeEditorComponent> (document, nullptr);
@@ -18,13 +46,19 @@ MainCommandTarget::LicenseTextEditor::LicenseTextEditor()
     if (file != juce::File() && !file.isDirectory())
         if (juce::FileInputStream stream (file); stream.openedOk())
             text = stream.readEntireStreamAsString();
-    editor->loadContent (text);
 
     editor->setColour (juce::CodeEditorComponent::backgroundColourId,
                        findColour (juce::AlertWindow::backgroundColourId));
     editor->setColour (juce::CodeEditorComponent::highlightColourId,
                        findColour (juce::TextEditor::highlightColourId));
     setSize (480, 300);
+
+    // A code editor never wraps, and a notice's lines can be longer than the viewer is wide: they
+    // are broken to the columns it shows beside its scroll bar, or their ends would be cut off.
+    const auto textLeft = editor->getCharacterBounds ({document, 0, 0}).getX();
+    const auto columns =
+        (int)((float)(getWidth() - textLeft - editor->getScrollbarThickness()) / editor->getCharWidth());
+    editor->loadContent (wrapNoticeLines (text, juce::jmax (1, columns)));
 }
 
 int MainCommandTarget::LicenseTextEditor::getTitleHeight() const

@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/LocaleNotifier.h"
 #include "vantor/VantorComponent.h"
@@ -160,6 +161,41 @@ TEST_F (MainComponentGui, AboutOpenedTwiceHoldsOneFreshViewerWithTheNotices)
         viewers += dynamic_cast<MainCommandTarget::LicenseTextEditor*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (viewers, 1);
     about.exitModalState (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return target.getLicenseEditor() == nullptr; }));
+}
+
+// The notices are shown whole: every line of the viewer ends left of its scroll bar, none cut off
+// at its right edge, and every word of the notice file is there in its order.
+TEST_F (MainComponentGui, AboutShowsEveryLineOfTheNoticesWithinItsWidth)
+{
+    auto& target = main->getMainCommandTarget();
+    ASSERT_TRUE (invoke (10));
+    auto* viewer = target.getLicenseEditor();
+    ASSERT_NE (viewer, nullptr);
+    auto& editor = viewer->getEditor();
+    const auto& document = viewer->getDocument();
+    const auto textRight = editor.getWidth() - editor.getScrollbarThickness();
+
+    for (int line = 0; line < document.getNumLines(); ++line)
+    {
+        const auto text = document.getLine (line).trimEnd();
+        const juce::CodeDocument::Position end (document, line, text.length());
+        EXPECT_LE (editor.getCharacterBounds (end).getX(), textRight) << text;
+    }
+
+    const auto words = [] (const juce::String& text)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text, " \r\n", "");
+        tokens.removeEmptyStrings();
+        return tokens;
+    };
+    const auto written = words (common::AppInfo::getLicenseNoticeFile().loadFileAsString());
+    EXPECT_GT (written.size(), 100) << "the notice file beside the test program";
+    EXPECT_EQ (words (document.getAllContent()), written);
+    screenshot ("main-about-notices");
+
+    target.getAboutWindow().exitModalState (0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return target.getLicenseEditor() == nullptr; }));
 }
 

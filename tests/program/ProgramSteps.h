@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "preferences/PreferencesComponent.h"
 #include "support/ProgramUnderTest.h"
+#include "support/ScreenCapture.h"
 #include "vantor/VantorComponent.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/browse/BrowseView.h"
@@ -18,27 +19,6 @@
 
 namespace glorvak::test
 {
-/** A capture of part of the screen, through ImageMagick's import. */
-inline juce::Image capture (juce::Rectangle<int> area)
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("program-capture", ".png", false);
-    juce::ChildProcess import;
-    juce::Image image;
-
-    if (import.start (juce::StringArray{"import", "-window", "root", "-crop",
-                                        juce::String (area.getWidth()) + "x" +
-                                            juce::String (area.getHeight()) + "+" +
-                                            juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                                        file.getFullPathName()},
-                      0) &&
-        import.waitForProcessToFinish (60000))
-        image = juce::ImageFileFormat::loadFrom (file);
-
-    file.deleteFile();
-    return image;
-}
-
 /** The share of pixels that differ between two captures of the same area. */
 inline double differingShare (const juce::Image& a, const juce::Image& b)
 {

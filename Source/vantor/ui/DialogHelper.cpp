@@ -51,38 +51,10 @@ void setMessage (juce::AlertWindow& window, const juce::String& message)
     window.getProperties().set (messageProperty, message);
 }
 
-juce::TextEditor* textField (juce::AlertWindow& window);
-
-// The dialogs of this class. A dialog that comes back after a refused value has been hidden and
-// shown again: its window is mapped anew, and JUCE, which still counts it as focused, never hands
-// the returning X focus to the text field. Keys then reach the window itself; any that no button
-// takes goes to the field, which takes the focus with it.
-class Dialog : public juce::AlertWindow
-{
-public:
-    explicit Dialog (const juce::String& title)
-        : juce::AlertWindow (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr)
-    {
-    }
-
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        if (juce::AlertWindow::keyPressed (key))
-            return true;
-
-        auto* field = textField (*this);
-
-        if (field == nullptr || field->hasKeyboardFocus (false) || !field->isShowing())
-            return false;
-
-        field->grabKeyboardFocus();
-        return field->keyPressed (key);
-    }
-};
-
 juce::AlertWindow* newCurrentDialog (const juce::String& title, const juce::String& message)
 {
-    auto window = std::make_unique<Dialog> (title);
+    auto window =
+        std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon);
     platform::holdOffDesktop (*window); // shown at its final size, see putOnDesktopAsBuilt
     setMessage (*window, message);
     return DialogHelper::setCurrentDialog (std::move (window));
@@ -113,8 +85,8 @@ juce::TextEditor* textField (juce::AlertWindow& window)
 
 // A modal window gives its focus to its first child in focus order, and an AlertWindow numbers
 // its buttons first: typed keys would go to "OK", and Return would answer with the untouched
-// text. The field comes first instead, so it has the caret whenever the dialog shows (again after
-// a refused value, too, or when the window manager hands the dialog its focus late).
+// text. The field comes first instead, so it has the caret whenever the dialog shows (also when
+// the window manager hands the dialog its focus late).
 void putTextFieldFirst (juce::AlertWindow& window)
 {
     auto* field = textField (window);
@@ -131,21 +103,32 @@ void putTextFieldFirst (juce::AlertWindow& window)
 
 // Enters the modal state with a completion that acts only while its own window exists: JUCE
 // answers a window deleted while modal with 0, later, when another dialog may already be current.
+// The window stays on the screen until its answer deletes it, and a dialog that asks again after a
+// refused value never leaves it. Hidden and shown again, its window was mapped anew, and whether
+// JUCE gave the field the returning X focus depended on whether it read the window's focus-out
+// before or after the window manager had focused the window again: about one time in four or
+// five the field showed neither caret nor selection.
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
+    const auto askingAgain = window.isShowing();
     putTextFieldFirst (window);
     platform::putOnDesktopAsBuilt (window);
     window.enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
                                 {
-                                    if (safe == nullptr)
-                                        return;
-
-                                    safe->setVisible (false);
-                                    answer (*safe, result);
+                                    if (safe != nullptr)
+                                        answer (*safe, result);
                                 }),
                             false);
+
+    // The refused text stays, selected with the caret at its end as on a first focus, so that what
+    // is typed next replaces it.
+    if (auto* field = textField (window); field != nullptr && askingAgain)
+    {
+        field->grabKeyboardFocus();
+        field->setHighlightedRegion ({0, field->getTotalNumChars()});
+    }
 }
 
 void enterNameValidation (juce::AlertWindow& window, std::function<bool (const juce::String&)> onName,

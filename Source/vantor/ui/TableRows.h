@@ -19,17 +19,24 @@ struct TableRows
         return list.isRowSelected (last) ? last : -1;
     }
 
-    /** The selected row's cells made again as a selected row's (bold name, scrolling, the full or
-        the dimmed selection colour), unless the focus was moved directly. */
+    /** The selected row repainted in the full or the dimmed selection colour, and its cells made
+        again as a selected row's (bold name, scrolling) unless the focus was moved directly. The
+        repaint comes whatever moved the focus: the window taking the focus back from another
+        window (a dialog, another program) is a direct move, and a row left in the colour of the
+        earlier focus was painted over in the right one only where something else repainted it,
+        the place of a closed tooltip showing as a rectangle of the other orange. */
     static void refreshSelectedRowForFocus (juce::TableListBox& table, juce::Component::FocusChangeType cause)
     {
-        if (cause == juce::Component::focusChangedDirectly)
-            return;
-
         const auto row = table.getSelectedRow (0);
 
         if (row < 0 || table.getComponentForRowNumber (row) == nullptr)
             return;
+
+        if (cause == juce::Component::focusChangedDirectly)
+        {
+            table.repaintRow (row);
+            return;
+        }
 
         if (auto* model = table.getModel())
             for (int index = 0; index < table.getHeader().getNumColumns (false); ++index)

@@ -3,6 +3,8 @@
 
 #include "vantor/browse/BankBrowseHarness.h"
 
+#include "support/ScreenCapture.h"
+
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
 #include "vantor/browse/FileListTreeItem.h"
@@ -81,8 +83,8 @@ TEST (BankBrowseWindow, ScreensOfTheBankTableThePaneAndThePages)
     EXPECT_EQ (pane.getOpenCloseButton().getBounds(), juce::Rectangle<int> (0, 0, 24, pane.getHeight()));
     EXPECT_EQ (pane.getSamplePage().getX(), 44);
     EXPECT_EQ (h.bankView->getExportButton().getBounds(), juce::Rectangle<int> (115, 297, 270, 40));
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&] { return pane.getSamplePage().getUserPage().getSourceNames().size() == 4; }));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return pane.getSamplePage().getUserPage().getSourceNames().size() == 4; }));
     BankBrowseHarness::screenshot ("01-bank-view-and-pane-closed");
 
     // A click on the tab slides the collection in.
@@ -748,6 +750,77 @@ void renameRowZeroAndEnd (juce::TableListBox& table, int nameColumn, const Renam
 
 // BANK table: after the edit Ctrl+C copies the selected BANK and Ctrl+V reaches it (a BANK with
 // SLOTs asks before it is overwritten).
+// The selected row's fill is the full orange while the table has the focus, however the focus
+// came back. A window taking its focus back from another one gets it from the window manager,
+// which hands it to the table directly; a tooltip opened over the row by the resting pointer and
+// closed again must then leave the row in that one orange, not patches of two.
+TEST (BankBrowseWindow, ASelectedRowShowsOneOrangeAfterAnotherWindowAndATooltip)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h (timedBanks());
+    juce::TooltipWindow tooltips (nullptr, 300);
+    auto& table = h.bankView->getTable();
+    constexpr int row = 4;
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        rowPoint (*h.bankView, row),
+        [&] { return table.getSelectedRow() == row && table.hasKeyboardFocus (true); }));
+
+    // Another window takes the X focus and gives it back, as when the user switches to another
+    // program and back: the window manager hands the focus to the table directly.
+    juce::DocumentWindow other ("Other window", juce::Colours::grey, 0);
+    other.setUsingNativeTitleBar (true);
+    other.setWantsKeyboardFocus (false); // the table keeps the focus until its own window loses it
+    other.setBounds (700, 700, 200, 100);
+    other.setVisible (true);
+    const auto focusWindow = [] (juce::Component& window, const std::function<bool()>& focused)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (BankBrowseHarness::xdotool (
+                    {"windowfocus", "--sync",
+                     juce::String ((juce::pointer_sized_int)window.getWindowHandle())}) &&
+                pumpMessagesUntil (focused, 20000))
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return other.isShowing(); }, 60000));
+    ASSERT_TRUE (focusWindow (other, [&] { return !table.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (focusWindow (*h.window, [&] { return table.hasKeyboardFocus (true); }));
+
+    const auto star = table.getHeader().getColumnPosition (0).getCentreX();
+    ASSERT_TRUE (BankBrowseHarness::moveTo (rowPoint (*h.bankView, row, star)));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return tooltips.isShowing(); }, 60000)) << "the star's tooltip";
+    ASSERT_TRUE (BankBrowseHarness::moveTo (BankBrowseHarness::onScreen (*h.content, {200, 600})));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !tooltips.isShowing(); }, 60000));
+
+    // The row's own ground at the right end of the name column, past its short name and clear of
+    // the tooltip's place: a row left in the dimmed orange shows it there.
+    const auto name = table.getHeader().getColumnPosition (2);
+    const auto rowArea = table.getRowPosition (row, true);
+    const auto ground =
+        juce::Rectangle<int> (name.getRight() - 60, rowArea.getY() + 2, 55, rowArea.getHeight() - 4)
+            .translated (table.getScreenX(), table.getScreenY());
+    const auto accent = juce::Colour (vantor::LookAndFeel::accentColour);
+    juce::Image shown;
+    const auto allAccent = [&]
+    {
+        shown = capture (ground);
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt (x, y).getARGB() != accent.getARGB())
+                    return false;
+
+        return shown.isValid();
+    };
+    const auto oneOrange = pumpMessagesUntil (allAccent, 20000);
+    BankBrowseHarness::screenshot ("bank-row-after-another-window-and-tooltip");
+    EXPECT_TRUE (oneOrange)
+        << "at the row's left " << shown.getPixelAt (0, shown.getHeight() / 2).toDisplayString (false)
+        << ", at its right "
+        << shown.getPixelAt (shown.getWidth() - 1, shown.getHeight() / 2).toDisplayString (false);
+}
+
 TEST (BankBrowseWindow, ARenameOfABankRowEndsWithTheTableFocusedForCopyAndPaste)
 {
     SKIP_WITHOUT_DISPLAY();

@@ -4,6 +4,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "harness/SlotViewsHarness.h"
 #include "support/ScratchFolder.h"
+#include "support/ScreenCapture.h"
 #include "vantor/slot/SlotViewTestSupport.h"
 #include "vantor/ui/TimeText.h"
 
@@ -149,7 +150,12 @@ protected:
 
     /** Types keys into the current dialog. It is a window of its own, and the X focus goes to it
         only some time after it shows: keys typed into the main window meanwhile are lost. */
-    void keyToDialog (const char* keys)
+    void keyToDialog (const char* keys) { inputToDialog ({"key", "--clearmodifiers", keys}); }
+
+    /** Types text into the current dialog, a key at a time, as keyToDialog. */
+    void typeToDialog (const char* text) { inputToDialog ({"type", "--delay", "30", text}); }
+
+    void inputToDialog (const juce::StringArray& xdotoolInput)
     {
         auto* dialog = vantor::ui::DialogHelper::getCurrentDialog();
         ASSERT_NE (dialog, nullptr);
@@ -158,7 +164,7 @@ protected:
         const auto dialogId = juce::String::toHexString ((juce::pointer_sized_int)dialog->getWindowHandle());
         ASSERT_TRUE (xdotool ({"windowfocus", "--sync", "0x" + dialogId}));
         ASSERT_TRUE (pumpMessagesUntil ([dialog] { return dialog->getPeer()->isFocused(); }));
-        ASSERT_TRUE (xdotool ({"key", "--clearmodifiers", keys}));
+        ASSERT_TRUE (xdotool (xdotoolInput));
     }
 
     /** Clicks a row and waits until the table has the keyboard focus and the row is selected. */
@@ -172,7 +178,8 @@ protected:
             }));
     }
 
-    void screenshot (const juce::String& name)
+    /** The window's own pixels, or those of another window given, as the X server shows them. */
+    void screenshot (const juce::String& name, juce::Component* other = nullptr)
     {
         const auto folder = juce::SystemStats::getEnvironmentVariable ("GLORVAK_SHOTS_DIR", {});
 
@@ -181,8 +188,7 @@ protected:
 
         flushMessages();
         juce::File (folder).createDirectory();
-        // The window's own pixels, as the X server shows them (with openbox's frame).
-        const auto area = window->getScreenBounds();
+        const auto area = (other != nullptr ? other : window.get())->getScreenBounds();
         EXPECT_TRUE (run ({"import", "-window", "root", "-crop",
                            juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
                                juce::String (area.getX()) + "+" + juce::String (area.getY()),
@@ -512,6 +518,79 @@ TEST_F (SlotViewsGuiTest, CalculatedBpmKeptWithYesAndUndoneWithNo)
             EXPECT_NEAR (detailState().startSeconds, savedStart, 1e-6);
         }
     }
+}
+
+/** Whether the screen shows a text field's selection: some of its pixels in the orange of the
+    highlight, which nothing else in a field is drawn in. */
+bool screenShowsSelection (juce::TextEditor& field)
+{
+    const auto image = capture (field.getScreenBounds());
+    int orange = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            orange += pixel.getRed() > pixel.getGreen() + 50 && pixel.getGreen() > pixel.getBlue() ? 1 : 0;
+        }
+
+    return orange > 20;
+}
+
+// A SLOT without a BPM asks for one before it loops. A refused BPM keeps the dialog up with the
+// field focused and its text selected, as the screen shows: what is typed next replaces it, and
+// the BPM accepted at last is stored. Each refusal had a chance to leave the field without its
+// focus, so there are several in a row.
+TEST_F (SlotViewsGuiTest, BpmTypedAfterRefusedOnesReplacesThemAndIsStored)
+{
+    open();
+    auto& service = harness().getService();
+    const auto file = SlotViewsHarness::writeWav (sources.child ("no bpm.wav"), 1.0, 2, 48000.0);
+    ASSERT_TRUE (service.assignAudio (3, file));
+    clickAt (slotView(), rowCentre (3));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return detailState().slotIndex == 3; }));
+    waitForWaveform();
+    auto& slot = *service.getDataSet().getModel()->getBankList()[0]->getSlotList()[3];
+    ASSERT_EQ (slot.getBpm(), 0);
+
+    auto& loop = detail().getLoopButton();
+    clickAt (loop, loop.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return vantor::ui::DialogHelper::getCurrentDialog() != nullptr; }));
+    auto* dialog = vantor::ui::DialogHelper::getCurrentDialog();
+    auto* field = dialog->getTextEditor ("text");
+    ASSERT_NE (field, nullptr);
+
+    for (const char* refused : {"39.99", "1000", "39.99", "0", "39.99"})
+    {
+        SCOPED_TRACE (refused);
+        typeToDialog (refused);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return field->getText() == refused; }))
+            << "the field holds \"" << field->getText() << "\"";
+        keyToDialog ("Return");
+
+        const auto wholeTextSelected = [&]
+        {
+            return vantor::ui::DialogHelper::getCurrentDialog() == dialog && dialog->isCurrentlyModal() &&
+                   field->hasKeyboardFocus (false) &&
+                   field->getHighlightedRegion() == juce::Range<int> (0, field->getTotalNumChars());
+        };
+        const auto selected = pumpMessagesUntil (wholeTextSelected);
+        screenshot ("slot-detail-bpm-refused", dialog);
+        ASSERT_TRUE (selected) << "focused " << field->hasKeyboardFocus (false) << ", selected "
+                               << field->getHighlightedRegion().getStart() << "-"
+                               << field->getHighlightedRegion().getEnd();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return screenShowsSelection (*field); }));
+        EXPECT_EQ (slot.getBpm(), 0);
+    }
+
+    typeToDialog ("120.5");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return field->getText() == "120.5"; }))
+        << "the field holds \"" << field->getText() << "\"";
+    keyToDialog ("Return");
+    ASSERT_TRUE (pumpMessagesUntil ([] { return vantor::ui::DialogHelper::getCurrentDialog() == nullptr; }));
+    EXPECT_EQ (slot.getBpm(), 12050);
+    EXPECT_TRUE (slot.isLoop());
+    EXPECT_NEAR (detailState().bpm, 120.5, 1e-9);
 }
 
 TEST_F (SlotViewsGuiTest, FilesFromAnotherProgramLandOnPadsAndRows)
