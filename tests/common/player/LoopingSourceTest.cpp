@@ -145,7 +145,8 @@ TEST (LoopingSource, ReadAheadRunsAcrossTheLoopWithoutGaps)
     for (int b = 0; b < 40; ++b)
     {
         const juce::AudioSourceChannelInfo info (block);
-        ASSERT_TRUE (buffering.waitForNextAudioBlockReady (info, (juce::uint32)glorvak::test::generousTimeoutMs));
+        ASSERT_TRUE (
+            buffering.waitForNextAudioBlockReady (info, (juce::uint32)glorvak::test::generousTimeoutMs));
         buffering.getNextAudioBlock (info);
 
         for (int i = 0; i < 512; ++i)

@@ -146,7 +146,8 @@ TEST (PageBufferedInputStream, SmallFileBuffersCompletelyLargeFileReportsMinusOn
     char byte = 0;
     ASSERT_EQ (stream->read (&byte, 1), 1);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)glorvak::test::generousTimeoutMs;
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + (juce::uint32)glorvak::test::generousTimeoutMs;
     int last = 0;
 
     while (stream->getBufferedPercent() < 100 && juce::Time::getMillisecondCounter() < deadline)
