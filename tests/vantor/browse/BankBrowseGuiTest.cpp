@@ -351,7 +351,9 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
 {
     SKIP_WITHOUT_DISPLAY();
     BankBrowseHarness h ({});
-    const auto kick = writeSeededWav (h.factoryFolder.getChildFile ("Kick 01.wav"), rate, 7);
+    // Long enough to be still playing when the held key has repeated: on a busy machine the
+    // repeats can reach the tree seconds after the first press started the preview.
+    const auto kick = writeSeededWav (h.factoryFolder.getChildFile ("Kick 01.wav"), 30 * rate, 7);
     auto& samples = h.browseView->getSamplePage();
     BankBrowseHarness::click (BankBrowseHarness::onScreen (samples.getUserFactoryButton(), {100, 12}));
     auto& factory = samples.getFactoryPage();
