@@ -45,10 +45,16 @@ void VantorComponent::build()
     service->setMessageManager (messageManager.get());
     service->setMessageResolver (messageResolver.get());
 
+    // The player outlives neither: this destructor deletes it first.
     if (auto* player = common::player::AudioPlayer::getInstance())
-        player->setLoadFailedCallback (
-            [manager = messageManager.get(), resolver = messageResolver.get()]
-            { manager->post (resolver->getMessage (2), ui::MessageManager::errorKind); });
+        player->setFailureCallback (
+            [manager = messageManager.get(), resolver = messageResolver.get()] (auto failure)
+            {
+                using Failure = common::player::AudioPlayer::Failure;
+                const auto code = failure == Failure::noOutput ? service::MessageCode::noAudioOutput
+                                                               : service::MessageCode::fileMissing;
+                manager->post (resolver->getMessage (code), ui::MessageManager::errorKind);
+            });
 
     auto* mediator = static_cast<service::IVantorDataMediator*> (service.get());
     browseViewModel = std::make_unique<browse::BrowseViewModel> (mediator);

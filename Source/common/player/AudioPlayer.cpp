@@ -9,7 +9,22 @@ namespace
 constexpr int readAheadSamples = 0x8000;
 constexpr int outputChannels = 2;
 const char* const deviceTypeName = "ALSA";
+
+// How often a playing transport looks at its device, and how long the device may ask for no
+// block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card before it
+// writes anyway, so a live device never stays silent that long.
+constexpr int outputWatchIntervalMs = 250;
+constexpr juce::uint32 silentOutputLimitMs = 3000;
 } // namespace
+
+void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
+    const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData,
+    int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context)
+{
+    juce::AudioSourcePlayer::audioDeviceIOCallbackWithContext (
+        inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
+    blocks.fetch_add (1, std::memory_order_relaxed);
+}
 
 JUCE_IMPLEMENT_SINGLETON (AudioPlayer)
 
@@ -30,6 +45,7 @@ AudioPlayer::AudioPlayer()
 
 AudioPlayer::~AudioPlayer()
 {
+    stopTimer();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -58,10 +74,23 @@ void AudioPlayer::openDefaultDevice()
                 deviceManager.setCurrentAudioDeviceType (deviceTypeName, true);
 }
 
+bool AudioPlayer::hasOutput() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+void AudioPlayer::reopenDefaultDevice()
+{
+    openDefaultDevice();
+    failedDeviceSnapshot = hasOutput() ? juce::String() : describeDevices();
+    setLoopRange (loopRangeSeconds);
+}
+
 //==============================================================================
 void AudioPlayer::stopTransport()
 {
-    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    if (hasOutput())
         loopingSource->stop();
     else
         loopingSource->stopWithoutDevice();
@@ -141,8 +170,8 @@ void AudioPlayer::load (const juce::URL& url, bool useSampleReaders)
 
     if (loadSource (url, useSampleReaders))
         sendChangeMessage();
-    else if (!url.isEmpty() && loadFailedCallback)
-        loadFailedCallback();
+    else if (!url.isEmpty() && failureCallback)
+        failureCallback (Failure::loadFailed);
 }
 
 void AudioPlayer::startOrStop (bool restart)
@@ -155,10 +184,23 @@ void AudioPlayer::startOrStop (bool restart)
         return;
     }
 
+    if (!hasOutput())
+        reopenDefaultDevice();
+
+    // A transport started with no device pulling its blocks would play for ever, unheard.
+    if (!hasOutput())
+    {
+        reportNoOutput();
+        return;
+    }
+
+    noOutputReported = false;
+
     if (loopingSource->isPrepared())
         loopingSource->setNextReadPosition (loopingSource->getLoopRange().getStart());
 
     loopingSource->start();
+    watchOutput();
 }
 
 void AudioPlayer::setLoopRange (juce::Range<double> seconds)
@@ -205,9 +247,20 @@ std::shared_ptr<LoopingSource> AudioPlayer::getTransportSource() const
     return loopingSource;
 }
 
-void AudioPlayer::setLoadFailedCallback (std::function<void()> callback)
+void AudioPlayer::setFailureCallback (std::function<void (Failure)> callback)
 {
-    loadFailedCallback = std::move (callback);
+    failureCallback = std::move (callback);
+}
+
+void AudioPlayer::reportNoOutput()
+{
+    if (noOutputReported)
+        return;
+
+    noOutputReported = true;
+
+    if (failureCallback)
+        failureCallback (Failure::noOutput);
 }
 
 //==============================================================================
@@ -219,6 +272,18 @@ void AudioPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
         followDefaultDevice();
 }
 
+juce::String AudioPlayer::describeDevices() const
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return {};
+
+    type->scanForDevices();
+    const auto names = type->getDeviceNames (false);
+    return names[type->getDefaultDeviceIndex (false)] + "\n" + names.joinIntoString ("\n");
+}
+
 void AudioPlayer::followDefaultDevice()
 {
     auto* type = deviceManager.getCurrentDeviceTypeObject();
@@ -226,9 +291,16 @@ void AudioPlayer::followDefaultDevice()
     if (type == nullptr)
         return;
 
+    // A device closed under a playing transport (JUCE closes one that has left its list) takes
+    // the play state with it; another device opening now starts nothing by itself.
+    if (loopingSource->isPlaying() && !hasOutput())
+    {
+        loseOutput();
+        return;
+    }
+
     type->scanForDevices();
-    const auto names = type->getDeviceNames (false);
-    const auto defaultName = names[type->getDefaultDeviceIndex (false)];
+    const auto defaultName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
     auto* device = deviceManager.getCurrentAudioDevice();
 
     if (device != nullptr && device->getName() == defaultName)
@@ -239,13 +311,53 @@ void AudioPlayer::followDefaultDevice()
 
     // Opening sends another change message: try once per state of the device list, not again
     // and again while the device stays busy or absent.
-    const auto snapshot = defaultName + "\n" + names.joinIntoString ("\n");
-
-    if (device == nullptr && snapshot == failedDeviceSnapshot)
+    if (device == nullptr && describeDevices() == failedDeviceSnapshot)
         return;
 
-    openDefaultDevice();
-    failedDeviceSnapshot = deviceManager.getCurrentAudioDevice() == nullptr ? snapshot : juce::String();
-    setLoopRange (loopRangeSeconds);
+    reopenDefaultDevice();
+}
+
+//==============================================================================
+void AudioPlayer::watchOutput()
+{
+    blocksSeen = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    blocksMovedAt = juce::Time::getMillisecondCounter();
+    startTimer (outputWatchIntervalMs);
+}
+
+void AudioPlayer::timerCallback()
+{
+    if (!loopingSource->isPlaying())
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto blocks = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (blocks != blocksSeen)
+    {
+        blocksSeen = blocks;
+        blocksMovedAt = now;
+    }
+    else if (now - blocksMovedAt >= silentOutputLimitMs)
+    {
+        loseOutput();
+    }
+}
+
+void AudioPlayer::loseOutput()
+{
+    stopTimer();
+    loopingSource->stopWithoutDevice();
+
+    // The silent device is let go, so that the next start finds whatever output there is then:
+    // the default one may already stand for another card.
+    deviceManager.closeAudioDevice();
+    reopenDefaultDevice();
+
+    if (!hasOutput())
+        reportNoOutput();
 }
 } // namespace common::player

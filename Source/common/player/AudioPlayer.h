@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -14,11 +15,16 @@ namespace common::player
 // device, looping a range of it without a gap. Listeners get a change message after every
 // successful load and whenever the transport starts or stops (also when a one-shot ends).
 //
+// The transport plays only while an output device pulls its blocks: without one a start is
+// refused, and when the device in use goes away the transport stops. Either way isPlaying() says
+// what is heard, so that no view shows a preview that never ends.
+//
 // Threads: every operation runs on the message thread; change messages arrive there too. The
 // audio device thread pulls blocks from the looping source, and the thread "audio file preview"
 // reads ahead from the loaded source (and with it the program's readers for the user's files).
 class AudioPlayer : public juce::ChangeBroadcaster,
                     private juce::ChangeListener,
+                    private juce::Timer,
                     private juce::DeletedAtShutdown
 {
 public:
@@ -27,12 +33,24 @@ public:
     // playback, closes the device and deletes the player.
     JUCE_DECLARE_SINGLETON (AudioPlayer, false)
 
+    // What the failure callback is told.
+    enum class Failure
+    {
+        // A non-empty URL that could not be loaded.
+        loadFailed,
+        // A start found no output device that could be opened, or the device in use went away
+        // while playing. Told once until an output plays again.
+        noOutput
+    };
+
     // Stops and unloads first. useSampleReaders opens the user's files with the program's
     // readers; otherwise JUCE's basic formats read the program's own WAV files. On failure with a
-    // non-empty URL the load-failed callback is called; an empty URL only unloads.
+    // non-empty URL the failure callback is called; an empty URL only unloads.
     void load (const juce::URL& url, bool useSampleReaders);
 
-    // Playing and restart false: stops. Otherwise plays from the loop start.
+    // Playing and restart false: stops. Otherwise plays from the loop start, opening the default
+    // device first when none is open (one may have been plugged in or freed since); without one
+    // nothing starts and the failure callback hears of it.
     void startOrStop (bool restart);
 
     // Seconds of the loaded file; kept and applied again when the output device changes.
@@ -44,12 +62,26 @@ public:
     bool isPlaying() const;
     juce::URL getCurrentUrl() const;
     std::shared_ptr<LoopingSource> getTransportSource() const;
-    void setLoadFailedCallback (std::function<void()> callback);
+    // Called on the message thread; the composition root turns each failure into a message.
+    void setFailureCallback (std::function<void (Failure)> callback);
 
     // The output device in use, for diagnostics and settings.
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
 
 private:
+    // The device's callback, counting the blocks it is asked for: an ALSA device whose card has
+    // gone ends its thread and simply stops asking, with no error and no change message.
+    // Counted on the audio device thread, read on the message thread.
+    struct CountingSourcePlayer : juce::AudioSourcePlayer
+    {
+        void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                               float* const* outputChannelData, int numOutputChannels,
+                                               int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context) override;
+
+        std::atomic<juce::uint32> blocks{0};
+    };
+
     AudioPlayer();
     ~AudioPlayer() override;
 
@@ -57,11 +89,18 @@ private:
     void unload();
     void stopTransport();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    bool hasOutput() const;
+    juce::String describeDevices() const;
     void openDefaultDevice();
+    void reopenDefaultDevice();
     void followDefaultDevice();
+    void watchOutput();
+    void loseOutput();
+    void reportNoOutput();
 
     juce::AudioDeviceManager deviceManager;
-    juce::AudioSourcePlayer sourcePlayer;
+    CountingSourcePlayer sourcePlayer;
     juce::AudioFormatManager formatManager;
     juce::TimeSliceThread previewThread{"audio file preview"};
     juce::URL currentUrl;
@@ -70,11 +109,16 @@ private:
     std::unique_ptr<common::PositionableAudioSource> positionableSource;
     bool looping = false;
     juce::Range<double> loopRangeSeconds;
-    std::function<void()> loadFailedCallback;
+    std::function<void (Failure)> failureCallback;
     // The devices and default seen when opening the default device last failed: the device
     // manager reports every attempt as a change, so without this a busy or missing device would
     // be retried for ever.
     juce::String failedDeviceSnapshot;
+    // Set once the missing output has been told, cleared when an output plays again.
+    bool noOutputReported = false;
+    // While playing: the device's block count last seen and when it last moved.
+    juce::uint32 blocksSeen = 0;
+    juce::uint32 blocksMovedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)
 };

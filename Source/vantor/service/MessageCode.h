@@ -17,10 +17,12 @@ struct MessageCode
         insufficientStorage = 8,
         collectionFull = 9,
         textTruncated = 10,
-        generalError = 11
+        generalError = 11,
+        // Sent by the composition root when the preview player finds no audio output.
+        noAudioOutput = 12
     };
 
     static constexpr int first = copyFailed;
-    static constexpr int last = generalError;
+    static constexpr int last = noAudioOutput;
 };
 } // namespace vantor::service

@@ -31,6 +31,7 @@ void MessageResolver::localeChanged()
         {MessageCode::collectionFull, TRANS ("The maximum number of saves has been reached.")},
         {MessageCode::textTruncated, TRANS ("Maximum character count exceeded. Text has been truncated.")},
         {MessageCode::generalError, TRANS ("An error has occurred.")},
+        {MessageCode::noAudioOutput, TRANS ("No audio output is available.")},
     };
 
     const juce::ScopedLock sl (lock);

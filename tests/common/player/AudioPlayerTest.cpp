@@ -1,5 +1,6 @@
 #include "common/player/AudioPlayer.h"
 #include "support/MessagePump.h"
+#include "support/TestAudioOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@ using common::player::AudioPlayer;
 
 namespace
 {
-// ALSA's null device: callbacks run as fast as the player answers them, so playback that would
-// take seconds on a sound card ends at once. ALSA reads this from HOME, the test's own folder.
-void useNullAudioDevice()
-{
-    juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".asoundrc")
-        .replaceWithText ("pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
-}
-
 juce::File writeRampWav (const juce::String& name, double sampleRate, int numFrames)
 {
     auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
@@ -61,7 +53,8 @@ struct ChangeLog : juce::ChangeListener
 class AudioPlayerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { useNullAudioDevice(); }
+    // Unpaced: playback that would take seconds on a sound card ends at once.
+    static void SetUpTestSuite() { glorvak::test::useAlsaOutput (glorvak::test::AlsaOutput::null); }
 
     void SetUp() override
     {
@@ -155,8 +148,8 @@ TEST_F (AudioPlayerTest, UserFilePreviewPlaysToItsEndWhenTheDeviceRunsFaster)
 
 TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
 {
-    int failures = 0;
-    player->setLoadFailedCallback ([&] { ++failures; });
+    std::vector<AudioPlayer::Failure> failures;
+    player->setFailureCallback ([&] (AudioPlayer::Failure failure) { failures.push_back (failure); });
     ChangeLog log (*player);
 
     const auto good = juce::URL (writeRampWav ("good.wav", 44100.0, 1000));
@@ -164,7 +157,7 @@ TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
     ASSERT_EQ (player->getCurrentUrl(), good);
 
     player->load (juce::URL(), true);
-    EXPECT_EQ (failures, 0);
+    EXPECT_TRUE (failures.empty());
     EXPECT_TRUE (player->getCurrentUrl().isEmpty());
 
     const auto missing = juce::URL (
@@ -179,7 +172,7 @@ TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
     testing::internal::CaptureStdout();
     player->load (juce::URL (notAudio), true);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ (failures, 4);
+    EXPECT_EQ (failures, std::vector<AudioPlayer::Failure> (4, AudioPlayer::Failure::loadFailed));
     EXPECT_TRUE (player->getCurrentUrl().isEmpty());
 
     // Only the one successful load announced itself.

@@ -4,6 +4,7 @@
 #include "vantor/browse/BankBrowseHarness.h"
 
 #include "support/ScreenCapture.h"
+#include "support/TestAudioOutput.h"
 
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
@@ -350,7 +351,10 @@ TEST (BankBrowseWindow, FTwoRenamesTheSelectedRowAndCtrlFTwoDoesNot)
 TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
 {
     SKIP_WITHOUT_DISPLAY();
+    // A sound card to play on, at its pace: without one no preview runs.
+    glorvak::test::useAlsaOutput (glorvak::test::AlsaOutput::null);
     BankBrowseHarness h ({});
+    glorvak::test::RealTimePacer pacer (common::player::AudioPlayer::getInstance()->getDeviceManager());
     // Long enough to be still playing when the held key has repeated: on a busy machine the
     // repeats can reach the tree seconds after the first press started the preview.
     const auto kick = writeSeededWav (h.factoryFolder.getChildFile ("Kick 01.wav"), 30 * rate, 7);

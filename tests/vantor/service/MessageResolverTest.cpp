@@ -48,9 +48,10 @@ const CodeText codeTexts[] = {
     {MessageCode::collectionFull, "The maximum number of saves has been reached."},
     {MessageCode::textTruncated, "Maximum character count exceeded. Text has been truncated."},
     {MessageCode::generalError, "An error has occurred."},
+    {MessageCode::noAudioOutput, "No audio output is available."},
 };
 
-TEST (MessageResolver, HoldsTheElevenTextsOnceTheLanguageIsKnown)
+TEST (MessageResolver, HoldsEveryTextOnceTheLanguageIsKnown)
 {
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     MessageResolver resolver;
@@ -66,7 +67,7 @@ TEST (MessageResolver, HoldsTheElevenTextsOnceTheLanguageIsKnown)
         EXPECT_EQ (resolver.getMessage (entry.code), juce::String (entry.text));
     }
 
-    for (const auto code : {0, 12, -1, -2, 1000})
+    for (const auto code : {0, MessageCode::last + 1, -1, -2, 1000})
         EXPECT_EQ (resolver.getMessage (code), juce::String()) << code;
 }
 

@@ -2,9 +2,11 @@
 // mouse and key input through xdotool. Screenshots go to $GLORVAK_SHOTS_DIR when it is set.
 
 #include "common/AppSettingsSingleton.h"
+#include "common/player/AudioPlayer.h"
 #include "harness/SlotViewsHarness.h"
 #include "support/ScratchFolder.h"
 #include "support/ScreenCapture.h"
+#include "support/TestAudioOutput.h"
 #include "vantor/slot/SlotViewTestSupport.h"
 #include "vantor/ui/TimeText.h"
 
@@ -630,7 +632,10 @@ TEST_F (SlotViewsGuiTest, FilesFromAnotherProgramLandOnPadsAndRows)
 
 TEST_F (SlotViewsGuiTest, ClosesCleanlyWithTheMenuOpenAndAPreviewRunning)
 {
+    // A sound card to play on, at its pace: without one no preview runs.
+    useAlsaOutput (AlsaOutput::null);
     open();
+    RealTimePacer pacer (common::player::AudioPlayer::getInstance()->getDeviceManager());
     click (detail().getPlayButton());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return detail().getPlayButton().getToggleState(); }));
     EXPECT_TRUE (detail().getThumbnail().isPlayCursorRunning());
