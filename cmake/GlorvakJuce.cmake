@@ -55,10 +55,22 @@ target_compile_definitions(glorvak_juce_core
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# JUCE 7.0.5 asks curl for a download's length by a name that curl deprecated in 7.55; Debian's
+# curl still answers it. The only warning JUCE's own sources give here, and not the program's.
+target_compile_options(glorvak_juce_core PRIVATE -Wno-deprecated-declarations)
+
 target_compile_definitions(glorvak_juce_core INTERFACE
     $<TARGET_PROPERTY:glorvak_juce_core,COMPILE_DEFINITIONS>)
-target_include_directories(glorvak_juce_core INTERFACE
+# As system headers: what the compiler finds to say about JUCE's own code (GCC 12's false alarms
+# in its templates, seen wherever the program instantiates them) is not the program's to mend, and
+# would hide the program's own warnings among them.
+target_include_directories(glorvak_juce_core SYSTEM INTERFACE
     $<TARGET_PROPERTY:glorvak_juce_core,INCLUDE_DIRECTORIES>)
+# One false alarm of GCC 12 in JUCE's core passes that: cmake/JuceCoreQuiet.h says why, and each
+# file of the program and its tests reads JUCE's core first through it. Not JUCE's GUI half: its
+# module sources set what they need of the core before they include it.
+target_compile_options(glorvak_juce_core INTERFACE
+    $<$<AND:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,glorvak_juce>>>:--include=${CMAKE_CURRENT_LIST_DIR}/JuceCoreQuiet.h>)
 
 # The GUI half compiles only the GUI modules' own sources: linking their targets would bring the
 # sources of the modules below along and compile those a second time. What the module targets

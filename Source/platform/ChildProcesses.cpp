@@ -76,9 +76,10 @@ std::vector<ProcessEntry> childProcessesOf (pid_t parent)
 
     // The parent is checked even for a listed child: between the list and its entry, the child
     // may have been reaped and its pid taken by another process.
-    const auto listed = listedChildrenOf (parent);
+    auto listed = listedChildrenOf (parent);
+    const auto candidates = listed.has_value() ? std::move (*listed) : allProcesses();
 
-    for (const auto pid : listed.has_value() ? *listed : allProcesses())
+    for (const auto pid : candidates)
         if (const auto stat = readProcessStat (pid); stat.has_value() && stat->parent == parent)
             children.push_back (stat->entry);
 

@@ -15,26 +15,39 @@ using common::AppInfo;
 
 constexpr std::uintptr_t faultAddress = 0x10;
 
+// The write to an address no object has is the fault under test: the optimiser rightly sees it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+void writeToTheFaultAddress()
+{
+    *reinterpret_cast<volatile int*> (faultAddress) = 1;
+}
+#pragma GCC diagnostic pop
+
 [[noreturn]] void crashHere()
 {
     common::installCrashHandler();
-    *reinterpret_cast<volatile int*> (faultAddress) = 1;
+    writeToTheFaultAddress();
     std::abort();
 }
 
 [[noreturn]] void crashInAnotherThread()
 {
     common::installCrashHandler();
-    std::thread ([] { *reinterpret_cast<volatile int*> (faultAddress) = 1; }).join();
+    std::thread (writeToTheFaultAddress).join();
     std::abort();
 }
 
+// The recursion without end is the fault under test: the compiler rightly sees it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 int recurseForever (volatile int depth)
 {
     volatile char frame[1024];
     frame[0] = (char)depth;
     return recurseForever (depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 [[noreturn]] void overflowTheStack()
 {

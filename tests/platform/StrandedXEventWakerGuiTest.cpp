@@ -1,5 +1,6 @@
 #include "platform/StrandedXEventWaker.h"
 
+#include "platform/WindowTest.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
@@ -45,16 +45,8 @@ public:
     int closeRequests = 0;
 };
 
-class StrandedXEventWakerGui : public ::testing::Test
+class StrandedXEventWakerGui : public glorvak::test::WindowTest
 {
-protected:
-    void SetUp() override
-    {
-        const char* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || *display == 0)
-            GTEST_SKIP() << "no X display";
-    }
 };
 
 TEST_F (StrandedXEventWakerGui, SendsNothingWhenNoEventWaits)

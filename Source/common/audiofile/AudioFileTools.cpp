@@ -257,7 +257,10 @@ std::unique_ptr<OpenedAudioFile> openAudioFile (const juce::File& file, AudioFil
         info->bitsPerSample = reader->getBitsPerSample();
         info->bitRate = reader->getBitRate();
         info->lengthInSamples = reader->getLengthInSamples();
-        info->readerTypeName = demangledTypeName (typeid (*reader));
+        // The dynamic type of the object itself: typeid of the smart pointer's * would count, to
+        // clang, as an expression with side effects.
+        const auto& readerObject = *reader;
+        info->readerTypeName = demangledTypeName (typeid (readerObject));
     }
 
     return std::make_unique<OpenedAudioFile> (std::move (reader), file);

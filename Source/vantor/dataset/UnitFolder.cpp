@@ -3,6 +3,7 @@
 #include "common/FileCopy.h"
 
 #include "vantor/dataset/BankJsonKeys.h"
+#include "vantor/dataset/GainLimits.h"
 #include "vantor/dataset/SampleFiles.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 #include "vantor/dataset/UnitJsonKeys.h"
@@ -188,7 +189,7 @@ void UnitFolder::limitImportedSlot (juce::DynamicObject& slot, int slotIndex)
                       slot.getProperty (slotkeys::slotName).toString().substring (0, maxNameLength));
     slot.setProperty (slotkeys::bpm, WyxSlotImpl::limitBpm ((int)slot.getProperty (slotkeys::bpm)));
     slot.setProperty (slotkeys::gain,
-                      (double)WyxSlotImpl::limitGainDb ((float)(double)slot.getProperty (slotkeys::gain)));
+                      (double)GainLimits::asStored ((float)(double)slot.getProperty (slotkeys::gain)));
     slot.setProperty (slotkeys::isLoop, slotIndex >= 2 ? flag (slotkeys::isLoop) : 0);
     slot.setProperty (slotkeys::isDubkickMode, flag (slotkeys::isDubkickMode));
 }

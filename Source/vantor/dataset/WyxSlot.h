@@ -43,7 +43,7 @@ public:
     virtual float getBeatLength() const = 0;
 
     virtual float getGainDb() const = 0;
-    /** Limited to -18 .. +9 dB. */
+    /** Limited to GainLimits (-18 .. +9 dB); NaN becomes 0 dB. */
     virtual void setGainDb (float gainDb) = 0;
 
     virtual bool isLoop() const = 0;

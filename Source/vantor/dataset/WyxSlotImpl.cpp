@@ -5,10 +5,9 @@
 #include "vantor/dataset/BpmLimits.h"
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/FrameTime.h"
+#include "vantor/dataset/GainLimits.h"
 #include "vantor/dataset/SavedSampleNames.h"
 #include "vantor/dataset/SlotJsonKeys.h"
-
-#include <cmath>
 
 namespace vantor::dataset
 {
@@ -28,14 +27,6 @@ int WyxSlotImpl::limitBpm (int bpmX100)
 {
     return bpmX100 <= 0 ? 0
                         : juce::jlimit (BpmLimits::minimumHundredths, BpmLimits::maximumHundredths, bpmX100);
-}
-
-float WyxSlotImpl::limitGainDb (float gainDb)
-{
-    if (std::isnan (gainDb))
-        return 0.0f;
-
-    return juce::jlimit (-18.0f, 9.0f, gainDb);
 }
 
 juce::Range<juce::int64> WyxSlotImpl::limitRange (juce::int64 start, juce::int64 end, juce::int64 sampleCount)
@@ -78,7 +69,7 @@ float WyxSlotImpl::getBeatLength() const
 
 void WyxSlotImpl::setGainDb (float gainDb)
 {
-    gain = limitGainDb (gainDb);
+    gain = GainLimits::asStored (gainDb);
     sendChangeMessage();
 }
 
@@ -417,7 +408,7 @@ juce::String WyxSlotImpl::fromVar (const juce::var& slotObject, const juce::File
     }
 
     bpm = limitBpm ((int)get (slotkeys::bpm));
-    gain = limitGainDb ((float)(double)get (slotkeys::gain));
+    gain = GainLimits::asStored ((float)(double)get (slotkeys::gain));
 
     const auto range = limitRange ((juce::int64)get (slotkeys::startSample),
                                    (juce::int64)get (slotkeys::endSample), fileInfo.sampleCount);

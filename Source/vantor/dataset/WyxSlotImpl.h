@@ -58,7 +58,6 @@ public:
 
     // The limits of the setters, applied also to values read from files.
     static int limitBpm (int bpmX100);
-    static float limitGainDb (float gainDb);
     static juce::Range<juce::int64> limitRange (juce::int64 start, juce::int64 end, juce::int64 sampleCount);
 
     static constexpr double importSampleRate = 96000.0;

@@ -2,6 +2,7 @@
 
 #include "common/usage/UsageLogger.h"
 #include "vantor/dataset/FrameTime.h"
+#include "vantor/dataset/GainLimits.h"
 #include "vantor/service/BpmMath.h"
 #include "vantor/service/IndexRules.h"
 #include "vantor/service/MessageCode.h"
@@ -442,7 +443,7 @@ bool SlotEditing::setSlotGainDb (int slotIndex, float db)
     if (slot == nullptr)
         return false;
 
-    const auto gain = juce::jmax (juce::jmin (db, 9.0f), -18.0f);
+    const auto gain = dataset::GainLimits::asStored (db);
     slot->setGainDb (gain);
     links.pushSlotGain (slotIndex, gain);
     return true;

@@ -1,6 +1,7 @@
 #include "vantor/slot/SlotPadPanel.h"
 
 #include "common/player/AudioPlayer.h"
+#include "vantor/dataset/GainLimits.h"
 #include "vantor/slot/SlotDrop.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
@@ -174,7 +175,7 @@ SlotPadPanel::SlotPadPanel (ISlotPadCommandDispatcher* dispatcherToUse, int inde
 
     sliderLookAndFeel = std::make_unique<SliderLookAndFeel>();
     gainSlider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    gainSlider->setRange (-18.0, 9.0, 1.0);
+    gainSlider->setRange (dataset::GainLimits::minimumDb, dataset::GainLimits::maximumDb, 1.0);
     gainSlider->setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     gainSlider->setSkewFactorFromMidPoint (0.0);
     gainSlider->addListener (this);

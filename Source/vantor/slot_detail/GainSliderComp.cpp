@@ -1,5 +1,6 @@
 #include "vantor/slot_detail/GainSliderComp.h"
 
+#include "vantor/dataset/GainLimits.h"
 #include "vantor/slot_detail/StepButton.h"
 
 namespace vantor::slot_detail
@@ -105,7 +106,7 @@ GainSliderComp::GainSliderComp (const juce::String& componentName)
     knob = std::make_unique<Slider>();
     addAndMakeVisible (*knob);
     knob->setSliderStyle (juce::Slider::Rotary);
-    knob->setRange (minimumDb, maximumDb, 0.01);
+    knob->setRange (dataset::GainLimits::minimumDb, dataset::GainLimits::maximumDb, 0.01);
     knob->setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     knob->setSkewFactorFromMidPoint (0.0);
     knob->setChangeNotificationOnlyOnRelease (true);

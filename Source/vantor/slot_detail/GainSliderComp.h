@@ -8,10 +8,11 @@
 
 namespace vantor::slot_detail
 {
-/** The SLOT gain as a rotary knob from -18 dB to +9 dB with 0 dB at the top, an editable value in
-    its middle, the range captions below and "-" / "+" buttons stepping 0.1 dB (repeating while
-    held). A knob drag reports once, after the release, and only when the value changed; a wheel
-    step, a double-click (or Alt+click) to 0 dB, a typed value and a button step report at once.
+/** The SLOT gain as a rotary knob over the range a SLOT keeps (GainLimits: -18 dB to +9 dB) with
+    0 dB at the top, an editable value in its middle, the range captions below and "-" / "+"
+    buttons stepping 0.1 dB (repeating while held). A knob drag reports once, after the release,
+    and only when the value changed; a wheel step, a double-click (or Alt+click) to 0 dB, a typed
+    value and a button step report at once.
     Threads: message thread only. */
 class GainSliderComp : public juce::Component
 {
@@ -57,8 +58,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr double minimumDb = -18.0;
-    static constexpr double maximumDb = 9.0;
     static constexpr double step = 0.1;
 
 private:

@@ -754,8 +754,6 @@ void renameRowZeroAndEnd (juce::TableListBox& table, int nameColumn, const Renam
 }
 } // namespace
 
-// BANK table: after the edit Ctrl+C copies the selected BANK and Ctrl+V reaches it (a BANK with
-// SLOTs asks before it is overwritten).
 // The selected row's fill is the full orange while the table has the focus, however the focus
 // came back. A window taking its focus back from another one gets it from the window manager,
 // which hands it to the table directly; a tooltip opened over the row by the resting pointer and
@@ -827,6 +825,8 @@ TEST (BankBrowseWindow, ASelectedRowShowsOneOrangeAfterAnotherWindowAndATooltip)
         << shown.getPixelAt (shown.getWidth() - 1, shown.getHeight() / 2).toDisplayString (false);
 }
 
+// BANK table: after the edit Ctrl+C copies the selected BANK and Ctrl+V reaches it (a BANK with
+// SLOTs asks before it is overwritten).
 TEST (BankBrowseWindow, ARenameOfABankRowEndsWithTheTableFocusedForCopyAndPaste)
 {
     SKIP_WITHOUT_DISPLAY();

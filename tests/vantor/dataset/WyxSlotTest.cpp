@@ -4,6 +4,8 @@
 #include "vantor/dataset/DataSetTestHelpers.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 
+#include <limits>
+
 namespace
 {
 using namespace vantor::dataset;
@@ -42,6 +44,11 @@ const LimitCase limitCases[] = {
     {"gain above +9", 0, 12.0, 0, 0, 0, 9.0f, 0, 0},
     {"gain 20", 0, 20.0, 0, 0, 0, 9.0f, 0, 0},
     {"gain below -18", 0, -30.0, 0, 0, 0, -18.0f, 0, 0},
+    {"gain -18 kept", 0, -18.0, 0, 0, 0, -18.0f, 0, 0},
+    {"gain +9 kept", 0, 9.0, 0, 0, 0, 9.0f, 0, 0},
+    {"gain NaN is 0 dB", 0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0.0f, 0, 0},
+    {"gain infinite", 0, std::numeric_limits<double>::infinity(), 0, 0, 0, 9.0f, 0, 0},
+    {"gain infinitely low", 0, -std::numeric_limits<double>::infinity(), 0, 0, 0, -18.0f, 0, 0},
     {"negative start", 0, 0.0, -10, 500, 0, 0.0f, 0, 500},
     {"end before start", 0, 0.0, 800, 200, 0, 0.0f, 800, 800},
     {"end beyond the file", 0, 0.0, 10, 5000, 0, 0.0f, 10, 1000},

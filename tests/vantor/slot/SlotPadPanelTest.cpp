@@ -69,6 +69,25 @@ TEST_F (SlotPadPanelTest, UserChangesOfTheFaderSendTheWholeDecibels)
                                      juce::sendNotificationSync);
 }
 
+// The fader spans the gain a SLOT keeps, no more and no less: its ends send -18 and +9 dB.
+TEST_F (SlotPadPanelTest, TheFadersEndsSendTheEndsOfTheGainASlotKeeps)
+{
+    const struct
+    {
+        double moved;
+        float sent;
+    } cases[] = {{-100.0, -18.0f}, {-18.0, -18.0f}, {100.0, 9.0f}, {9.0, 9.0f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.moved);
+        panel->padGainDbChanged (1, 0.0f);
+        EXPECT_CALL (pads, changeGainDb (1, FloatEq (c.sent)));
+        panel->getGainSlider().setValue (c.moved, juce::sendNotificationSync);
+        ::testing::Mock::VerifyAndClearExpectations (&pads);
+    }
+}
+
 TEST_F (SlotPadPanelTest, DropsAssignAtOnceAlsoWhileDisabled)
 {
     const struct

@@ -173,6 +173,20 @@ TEST_F (SlotDetailViewTest, EachUserActionSendsItsOneCommand)
              click (v.getGainSlider().getDecreaseButton());
          },
          [] (auto&) {}},
+        {"gain + at +9 dB changes nothing",
+         [] (SlotDetailView& v)
+         {
+             v.gainDbChanged (9.0f);
+             click (v.getGainSlider().getIncreaseButton());
+         },
+         [] (auto&) {}},
+        {"gain + just below +9 dB stops at +9",
+         [] (SlotDetailView& v)
+         {
+             v.gainDbChanged (8.95f);
+             click (v.getGainSlider().getIncreaseButton());
+         },
+         [] (auto& d) { EXPECT_CALL (d, changeGainDb (::testing::FloatNear (9.0f, 1e-5f))); }},
         {"zoom buttons only zoom",
          [] (SlotDetailView& v)
          {

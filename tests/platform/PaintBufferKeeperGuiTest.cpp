@@ -1,0 +1,128 @@
+#include "platform/PaintBufferKeeper.h"
+#include "platform/StrandedXEventWaker.h"
+
+#include "platform/WindowTest.h"
+#include "support/MessagePump.h"
+#include "support/Screenshot.h"
+#include "support/XdoTool.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+using glorvak::test::clickWithXdotool;
+using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
+using glorvak::test::screenshot;
+
+/** Lights up on a press, as a menu bar's name or a table's row does, and opens a menu under it:
+    the press's own repaint is the first paint after the window has been still. */
+class MenuOpener : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (lit ? juce::Colours::orange : juce::Colours::darkgrey);
+        ++paints;
+    }
+
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        lit = true;
+        paintsAtPress = paints;
+        repaint();
+
+        juce::PopupMenu menu;
+        menu.addItem (1, "First");
+        menu.addItem (2, "Second");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                            [safe = juce::Component::SafePointer<MenuOpener> (this)] (int result)
+                            {
+                                if (safe != nullptr)
+                                    safe->chosen = result;
+                            });
+    }
+
+    bool lit = false;
+    int paints = 0;
+    int paintsAtPress = 0;
+    int chosen = -1; // the menu's answer once it has closed: 0 when it closed without a choice
+};
+
+/** A window as the program's: with the window manager's title bar, on which JUCE closes an open
+    menu whenever it hears that the window was configured. */
+class TitledWindow : public juce::DocumentWindow
+{
+public:
+    TitledWindow()
+        : juce::DocumentWindow ("Paint buffer keeper", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&opener, false);
+        setBounds (80, 80, 320, 200);
+        setVisible (true);
+    }
+
+    ~TitledWindow() override { clearContentComponent(); }
+
+    MenuOpener opener;
+};
+
+bool aMenuIsOpen()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+// The open menu's window: the one window on the desktop besides the test's own.
+juce::Component* menuWindow (const juce::Component& ownWindow)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != &ownWindow && window->isShowing())
+            return window;
+
+    return nullptr;
+}
+
+class PaintBufferKeeperGui : public glorvak::test::WindowTest
+{
+};
+
+// JUCE drops a still window's paint buffer after 3 s; the keeper keeps it, so the paint of the
+// press that opens a menu sends the window manager nothing, and the menu stays open to be chosen
+// from.
+TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
+{
+    platform::StrandedXEventWaker waker; // as in the program
+    platform::PaintBufferKeeper keeper;
+    TitledWindow window;
+    auto& opener = window.opener;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.isShowing() && opener.paints > 0; }));
+
+    // Still: nothing painted for longer than JUCE keeps a buffer. There is no state to wait for,
+    // the time itself is what the window goes through.
+    constexpr int stillMs = 4000;
+    pumpMessagesUntil ([] { return false; }, stillMs);
+
+    ASSERT_TRUE (clickWithXdotool (opener, {40, 40}));
+    // Open, and the press's own paint done: without the keeper the menu has closed by then, or
+    // closes as the window manager's answer to that paint comes in.
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return (aMenuIsOpen() && opener.paints > opener.paintsAtPress) || opener.chosen >= 0; }));
+    ASSERT_TRUE (aMenuIsOpen()) << "the menu closed at once, answering " << opener.chosen;
+    screenshot ("paint-buffer-keeper-menu-open");
+
+    auto* menu = menuWindow (window);
+    ASSERT_NE (menu, nullptr);
+    // The first of the two items lies in the menu's upper half.
+    ASSERT_TRUE (runProgram ({"xdotool", "mousemove", "--sync",
+                              juce::String (menu->getScreenX() + menu->getWidth() / 2),
+                              juce::String (menu->getScreenY() + menu->getHeight() / 4)}));
+    ASSERT_TRUE (runProgram ({"xdotool", "click", "1"}));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.chosen >= 0; }));
+    EXPECT_EQ (opener.chosen, 1) << "the menu was open to choose its first item from";
+}
+} // namespace
