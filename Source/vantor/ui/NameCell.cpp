@@ -95,6 +95,17 @@ void NameCell::mouseDoubleClick (const juce::MouseEvent& e)
         juce::Label::mouseDoubleClick (e);
 }
 
+bool NameCell::keyPressed (const juce::KeyPress& key)
+{
+    auto* editor = getCurrentTextEditor();
+
+    if (editor == nullptr || editor->hasKeyboardFocus (false))
+        return false; // a key the focused editor left goes on to the row and the table
+
+    editor->grabKeyboardFocus();
+    return editor->keyPressed (key);
+}
+
 void NameCell::paint (juce::Graphics& g)
 {
     if (getText().isEmpty() && !isBeingEdited() && emptyText.isNotEmpty())

@@ -20,7 +20,8 @@ namespace vantor::ui
     keeps the keyboard focus while it is open. A row menu's action runs before the window has its
     focus back from the menu's own window; when it comes back, JUCE hands it to the component
     that had it before the menu, the table, without telling the editor opened meanwhile: the
-    cell then gives it on to the editor.
+    cell then gives it on to the editor. Keys that come before that (they reach the label, the
+    modal component while the editor is open) go to the editor, which takes the focus then.
     A refresh of the row being edited (the table's focus coming or going, the model sending the
     row again) leaves the editor as it is: the label's setText would delete it, also while the
     editor is in the middle of its own mouse press, which JUCE 7.0.5 then goes on to call. Only a
@@ -57,6 +58,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
 
