@@ -17,30 +17,58 @@ struct RenamedTable
     const char* name;
     juce::Point<int> (WindowLayout::*rowCentre) (int);
     size_t menuItems; // "Rename" is the last
+    /** What makes the table's rows show: nothing, a BANK made current, the collection opened. */
+    bool (*prepare) (ProgramRun&, WindowLayout&, const ProgramUser&);
     juce::String (*storedName) (const ProgramUser&, int row);
 };
 
 const RenamedTable renamedTables[] = {
     {"BANK", &WindowLayout::bankRowCentre, 4,
+     [] (ProgramRun&, WindowLayout&, const ProgramUser&) { return true; },
      [] (const ProgramUser& user, int row)
      { return bankOf (readJson (user.modelFile()), row)[keys::bankkeys::bankName].toString(); }},
-    // The SLOTs of the BANK renamed before, which its right click made the current BANK.
     {"SLOT", &WindowLayout::slotRowCentre, 5,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
+     { return run.click (layout.bankRowCentre (0)); },
      [] (const ProgramUser& user, int row)
-     { return slotOf (readJson (user.modelFile()), row, row)[keys::slotkeys::slotName].toString(); }},
-    {"bank collection", &WindowLayout::collectionRowCentre, 2,
-     [] (const ProgramUser& user, int row)
-     { return storedBankOf (readJson (user.bankCollectionFile()), row)[keys::bankkeys::bankName].toString(); }},
+     { return slotOf (readJson (user.modelFile()), 0, row)[keys::slotkeys::slotName].toString(); }},
+    {"collection", &WindowLayout::collectionRowCentre, 2,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
+     {
+         return run.click (layout.collectionTabCentre()) &&
+                run.waitUntil ([&] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; });
+     },
+     [] (const ProgramUser& user, int row) {
+         return storedBankOf (readJson (user.bankCollectionFile()), row)[keys::bankkeys::bankName].toString();
+     }},
 };
+
+void PrintTo (const RenamedTable& table, std::ostream* out)
+{
+    *out << table.name;
+}
+
+class RowMenuRename : public ProgramTest, public ::testing::WithParamInterface<RenamedTable>
+{
+};
+
+juce::String describeRun (ProgramRun& run)
+{
+    return run.isRunning()
+               ? juce::String ("the program runs")
+               : "the program has ended with " + juce::String (run.exitCode()) + "\n" + run.output();
+}
 } // namespace
 
-// In each table: "Rename" from the row menu, a name typed and Return store the name (the typed
-// text replaces the whole old name, as the editor opens with it selected); then "Rename" again,
-// a name typed and a click into the row's name while the editor is open: the program goes on,
-// the editor keeps the name and Return stores it. The program ends cleanly, with nothing from
-// the sanitizers.
-TEST_F (ProgramTest, RenameFromTheRowMenuTakesTheTypedNameInEveryTable)
+// "Rename" from the row menu, a name typed and Return store the name (the typed text replaces
+// the whole old name, as the editor opens with it selected); then "Rename" again, a name typed
+// and a click into the row's name while the editor is open: the program goes on, the editor
+// keeps the name and Return stores it. The program ends cleanly, with nothing from the
+// sanitizers.
+TEST_P (RowMenuRename, TakesTheTypedNameAlsoAfterAClickIntoTheRow)
 {
+    const auto& table = GetParam();
+
     // SLOTs with audio (an empty SLOT's row has no "Rename") and stored BANKs.
     FullDataFolder data;
     data.secondsPerSlot = 1.0;
@@ -52,35 +80,29 @@ TEST_F (ProgramTest, RenameFromTheRowMenuTakesTheTypedNameInEveryTable)
     ASSERT_TRUE (window.isValid()) << run.output();
     WindowLayout layout (window.bounds);
     ASSERT_TRUE (run.activate());
-
-    ASSERT_TRUE (run.click (layout.collectionTabCentre()));
-    ASSERT_TRUE (run.waitUntil ([&] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; }))
-        << "the collection is open";
+    ASSERT_TRUE (table.prepare (run, layout, user));
 
     constexpr int row = 1;
+    const auto rowCentre = (layout.*table.rowCentre) (row);
+    const auto stored = [&] { return table.storedName (user, row); };
 
-    for (const auto& table : renamedTables)
-    {
-        SCOPED_TRACE (table.name);
-        const auto rowCentre = (layout.*table.rowCentre) (row);
-        const auto stored = [&] { return table.storedName (user, row); };
+    const auto menuName = juce::String (table.name) + " by menu";
+    ASSERT_TRUE (renameFromRowMenu (run, rowCentre, table.menuItems, menuName));
+    run.screenshot (juce::String ("rename-from-menu-") + table.name);
+    ASSERT_TRUE (run.key ("Return"));
+    EXPECT_TRUE (run.waitUntil ([&] { return stored() == menuName; }))
+        << "stored: '" << stored() << "'; " << describeRun (run);
 
-        const auto menuName = juce::String (table.name).removeCharacters (" ") + " by menu";
-        ASSERT_TRUE (renameFromRowMenu (run, rowCentre, table.menuItems, menuName));
-        run.screenshot (juce::String ("rename-from-menu-") + table.name);
-        ASSERT_TRUE (run.key ("Return"));
-        EXPECT_TRUE (run.waitUntil ([&] { return stored() == menuName; }))
-            << "stored: '" << stored() << "'; the program " << (run.isRunning() ? "runs" : "has ended") << "\n"
-            << run.output();
-
-        const auto clickedName = juce::String (table.name).removeCharacters (" ") + " clicked";
-        ASSERT_TRUE (renameFromRowMenu (run, rowCentre, table.menuItems, clickedName));
-        ASSERT_TRUE (run.click (rowCentre));
-        ASSERT_TRUE (run.key ("Return"));
-        ASSERT_TRUE (run.waitUntil ([&] { return stored() == clickedName; }))
-            << "stored: '" << stored() << "'; the program " << (run.isRunning() ? "runs" : "has ended") << "\n"
-            << run.output();
-    }
+    const auto clickedName = juce::String (table.name) + " clicked";
+    ASSERT_TRUE (renameFromRowMenu (run, rowCentre, table.menuItems, clickedName));
+    ASSERT_TRUE (run.click (rowCentre));
+    ASSERT_TRUE (run.key ("Return"));
+    ASSERT_TRUE (run.waitUntil ([&] { return stored() == clickedName; }))
+        << "stored: '" << stored() << "'; " << describeRun (run);
 
     expectCleanEnd (run);
 }
+
+INSTANTIATE_TEST_SUITE_P (Tables, RowMenuRename, ::testing::ValuesIn (renamedTables),
+                          [] (const ::testing::TestParamInfo<RenamedTable>& info)
+                          { return info.param.name; });
