@@ -63,8 +63,8 @@ juce::String describeRun (ProgramRun& run)
 // "Rename" from the row menu, a name typed and Return store the name (the typed text replaces
 // the whole old name, as the editor opens with it selected); then "Rename" again, a name typed
 // and a click into the row's name while the editor is open: the program goes on, the editor
-// keeps the name and Return stores it. The program ends cleanly, with nothing from the
-// sanitizers.
+// keeps the name and Return stores it. Then "Rename" once more and the window closed while the
+// editor is open: the program ends cleanly, with nothing from the sanitizers.
 TEST_P (RowMenuRename, TakesTheTypedNameAlsoAfterAClickIntoTheRow)
 {
     const auto& table = GetParam();
@@ -100,6 +100,7 @@ TEST_P (RowMenuRename, TakesTheTypedNameAlsoAfterAClickIntoTheRow)
     ASSERT_TRUE (run.waitUntil ([&] { return stored() == clickedName; }))
         << "stored: '" << stored() << "'; " << describeRun (run);
 
+    ASSERT_TRUE (renameFromRowMenu (run, rowCentre, table.menuItems, "Left open"));
     expectCleanEnd (run);
 }
 

@@ -452,6 +452,91 @@ TEST (BankBrowseWindow, RenameFromTheRowMenuOpensAFocusedEditorThatAClickKeeps)
     }
 }
 
+// Two renames in a row, one by F2 and one by the row menu, each on a row scrolled out of view by
+// the mouse wheel over its open editor. The table reuses the cells of rows out of view for other
+// rows, which drops their edit as a label whose text is set drops it; an edit still open out of
+// view is committed by the Return that follows. Nothing ends the program, each name is the old
+// or the typed one, and the table goes on renaming by F2.
+TEST (BankBrowseWindow, RenamesOfRowsScrolledOutOfViewWhileEditingEndTheEdit)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h (timedBanks());
+    auto& table = h.bankView->getTable();
+    const auto editorOf = [&] (int row) { return nameEditorOf (table, BankView::nameColumn, row); };
+    const auto hasFocusedEditor = [&] (int row)
+    {
+        auto* editor = editorOf (row);
+        return editor != nullptr && editor->hasKeyboardFocus (false);
+    };
+    const auto shownPartOf = [&] (juce::Component* editor)
+    { return editor->getScreenBounds().getIntersection (table.getScreenBounds()); };
+
+    // The wheel over the open editor of the row (the only place where the open edit lets it act),
+    // until the editor has gone or is out of view.
+    const auto scrollAway = [&] (int row, const char* wheelButton)
+    {
+        const auto done = [&]
+        {
+            auto* editor = editorOf (row);
+            return editor == nullptr || shownPartOf (editor).isEmpty();
+        };
+        return pumpMessagesUntil (
+            [&]
+            {
+                if (done())
+                    return true;
+
+                BankBrowseHarness::moveTo (shownPartOf (editorOf (row)).getCentre());
+                BankBrowseHarness::xdotool ({"click", wheelButton});
+                return done();
+            },
+            60000);
+    };
+
+    constexpr int lowRow = 13;
+    const juce::StringArray firstNames{h.banks->getRow (0).name, "By F2"};
+    const juce::StringArray lowNames{h.banks->getRow (lowRow).name, "By menu"};
+
+    ASSERT_TRUE (
+        BankBrowseHarness::clickUntil (rowPoint (*h.bankView, 0), [&] { return table.isRowSelected (0); }));
+    ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (table));
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", [&] { return hasFocusedEditor (0); }));
+    BankBrowseHarness::xdotool ({"type", "By F2"});
+    ASSERT_TRUE (scrollAway (0, "5")) << "the wheel scrolls row 1 out of view";
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editorOf (0) == nullptr && numModals() == 0; }, 60000));
+
+    table.scrollToEnsureRowIsOnscreen (lowRow);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return table.getLocalBounds().contains (table.getRowPosition (lowRow, true)); }, 60000));
+    const auto low = BankBrowseHarness::onScreen (table, table.getRowPosition (lowRow, true).getCentre());
+    ASSERT_TRUE (renameFromTheRowMenu (low, [&] { return editorOf (lowRow) != nullptr; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hasFocusedEditor (lowRow); }, 60000));
+    BankBrowseHarness::xdotool ({"type", "By menu"});
+    ASSERT_TRUE (scrollAway (lowRow, "4")) << "the wheel scrolls row 14 out of view";
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editorOf (lowRow) == nullptr && numModals() == 0; }, 60000));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return firstNames.contains (h.banks->getRow (0).name); }, 60000))
+        << h.banks->getRow (0).name;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lowNames.contains (h.banks->getRow (lowRow).name); }, 60000))
+        << h.banks->getRow (lowRow).name;
+
+    constexpr int lastRow = 5;
+    table.scrollToEnsureRowIsOnscreen (lastRow);
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        rowPoint (*h.bankView, lastRow),
+        [&] { return table.isRowSelected (lastRow) && table.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", [&] { return hasFocusedEditor (lastRow); }));
+    BankBrowseHarness::xdotool ({"key", "ctrl+a", "type", "Still renames"});
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return editorOf (lastRow) != nullptr && editorOf (lastRow)->getText() == "Still renames"; },
+        60000));
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    EXPECT_TRUE (
+        pumpMessagesUntil ([&] { return h.banks->getRow (lastRow).name == "Still renames"; }, 60000));
+}
+
 // Space held down on a file: the key repeats, the preview toggles once.
 TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
 {

@@ -36,7 +36,8 @@ struct NameTable : public juce::TableListBoxModel
     void paintRowBackground (juce::Graphics&, int, int, int, bool) override {}
     void paintCell (juce::Graphics&, int, int, int, int, bool) override {}
 
-    juce::Component* refreshComponentForCell (int row, int, bool isRowSelected, juce::Component* existing) override
+    juce::Component* refreshComponentForCell (int row, int, bool isRowSelected,
+                                              juce::Component* existing) override
     {
         auto* cell = NameCell::reuse (existing, table,
                                       [this] (NameCell& edited, const juce::String& text)
@@ -45,7 +46,10 @@ struct NameTable : public juce::TableListBoxModel
         return cell;
     }
 
-    NameCell& cell (int row) { return *dynamic_cast<NameCell*> (table.getCellComponent (nameColumnOfCellTest, row)); }
+    NameCell& cell (int row)
+    {
+        return *dynamic_cast<NameCell*> (table.getCellComponent (nameColumnOfCellTest, row));
+    }
 
     /** Opens the editor of the row's name, as F2 and the row menu's Rename do, and types into it. */
     juce::TextEditor& editRow (int row, const juce::String& typed)
@@ -74,14 +78,11 @@ struct RowRefresh
 };
 
 const RowRefresh rowRefreshes[] = {
-    {"focus moved by a click",
-     [] (juce::TableListBox& t)
+    {"focus moved by a click", [] (juce::TableListBox& t)
      { vantor::ui::TableRows::refreshSelectedRowForFocus (t, juce::Component::focusChangedByMouseClick); }},
-    {"focus moved by Tab",
-     [] (juce::TableListBox& t)
+    {"focus moved by Tab", [] (juce::TableListBox& t)
      { vantor::ui::TableRows::refreshSelectedRowForFocus (t, juce::Component::focusChangedByTabKey); }},
-    {"focus moved directly",
-     [] (juce::TableListBox& t)
+    {"focus moved directly", [] (juce::TableListBox& t)
      { vantor::ui::TableRows::refreshSelectedRowForFocus (t, juce::Component::focusChangedDirectly); }},
     {"the list sent again", [] (juce::TableListBox& t) { t.updateContent(); }},
 };
