@@ -11,6 +11,10 @@
 #include "vantor/VantorComponent.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/browse/BrowseView.h"
+#include "vantor/dataset/BankCollectionJsonKeys.h"
+#include "vantor/dataset/BankJsonKeys.h"
+#include "vantor/dataset/ModelJsonKeys.h"
+#include "vantor/dataset/SlotJsonKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,43 @@ inline juce::String describeDifference (const juce::Image& before, const juce::I
     return text + "\n" + sketchSideBySide (before, now);
 }
 
+//==============================================================================
+// The program's saved files as a test reads them (the program saves a few seconds after a
+// change, so a test waits until they hold what it looks for).
+
+inline juce::var readJson (const juce::File& file)
+{
+    return file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
+}
+
+/** An element of a JSON array, void when there is none (juce::var's own index has no bounds
+    check, and a file may be read while the program writes it). */
+inline juce::var elementOf (const juce::var& array, int index)
+{
+    const auto* elements = array.getArray();
+    return elements != nullptr && juce::isPositiveAndBelow (index, elements->size()) ? (*elements)[index]
+                                                                                     : juce::var();
+}
+
+/** A BANK of "model.json". */
+inline juce::var bankOf (const juce::var& model, int bank)
+{
+    return elementOf (model[vantor::dataset::modelkeys::bank], bank);
+}
+
+/** A SLOT of a BANK of "model.json". */
+inline juce::var slotOf (const juce::var& model, int bank, int slot)
+{
+    return elementOf (bankOf (model, bank)[vantor::dataset::bankkeys::slot], slot);
+}
+
+/** A stored BANK of "bankcollection.json". */
+inline juce::var storedBankOf (const juce::var& collection, int index)
+{
+    return elementOf (collection[vantor::dataset::collectionkeys::bankCollection], index);
+}
+
+//==============================================================================
 /** Captures until two captures in a row are the same and the condition (when given) holds, and
     returns that capture: what a view shows once it is painted. Invalid when the time passed or
     the program ended. */
@@ -168,6 +209,15 @@ public:
 
     juce::Point<int> slotRowCentre (int row) { return rowCentre (view().getSlotView().getTable(), row); }
     juce::Point<int> bankRowCentre (int row) { return rowCentre (view().getBankView().getTable(), row); }
+
+    /** Over the name of a row of the open collection: open, the page takes the pane's left edge. */
+    juce::Point<int> collectionRowCentre (int row)
+    {
+        const auto pane = boundsOf (view().getBrowseView());
+        const auto& table = view().getBrowseView().getBankCollectionPage()->getTable();
+        return {pane.getX() + 120,
+                pane.getY() + table.getY() + row * table.getRowHeight() + table.getRowHeight() / 2};
+    }
 
     /** Over the number of a row of the BANK table, where a click selects the row and gives the
         table the focus, and starts no rename. */
@@ -316,14 +366,33 @@ enum HelpItem
     helpItemCount
 };
 
-/** Opens a menu (a name of the bar, or a combo box, in main window coordinates) and reads its
-    item lines; empty (and a failure) when the menu does not show the expected number of items. */
+/** Opens a menu (a name of the bar, or a combo box, in main window coordinates; with button 3 a
+    row's menu) and reads its item lines; empty (and a failure) when the menu does not show the
+    expected number of items. */
 inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::Point<int> name,
-                                                        size_t itemCount)
+                                                        size_t itemCount, int button = 1)
 {
-    const auto popup = run.openMenu (name);
+    const auto popup = run.openMenu (name, button);
     EXPECT_TRUE (popup.isValid());
-    auto lines = run.readMenuLines (popup);
+    std::vector<ProgramRun::MenuLine> lines;
+
+    if (button == 1)
+    {
+        lines = run.readMenuLines (popup);
+    }
+    else
+    {
+        // A row's menu opens under the pointer, its first item lit, which reads as no line: the
+        // pointer leaves the window, and the lines are read once the menu has let the item go.
+        run.moveMouse (run.mainWindow().bounds.getBottomRight() + juce::Point<int> (20, 20));
+        run.waitUntil (
+            [&]
+            {
+                lines = run.readMenuLines (popup);
+                return lines.size() >= itemCount || !ProgramRun::isShown (popup);
+            });
+    }
+
     EXPECT_EQ (lines.size(), itemCount);
     return lines.size() == itemCount ? lines : std::vector<ProgramRun::MenuLine>();
 }
@@ -345,6 +414,14 @@ inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLin
 inline bool pickMenuItem (ProgramRun& run, juce::Point<int> name, size_t itemCount, size_t item)
 {
     return pickMenuLine (run, openMenuLines (run, name, itemCount), item);
+}
+
+/** Opens a row's menu with a right click on the row (which selects it), picks its item
+    "Rename" (the last one) and types the name into the editor it opens; the edit stays open. */
+inline bool renameFromRowMenu (ProgramRun& run, juce::Point<int> row, size_t itemCount,
+                               const juce::String& name)
+{
+    return pickMenuLine (run, openMenuLines (run, row, itemCount, 3), itemCount - 1) && run.typeText (name);
 }
 
 /** Renames a BANK as a user does: selects its row, F2, types the name, Return. */

@@ -888,7 +888,7 @@ void ProgramRun::screenshot (const juce::String& name) const
     succeeds ({"import", "-window", "root", folder + "/" + name + ".png"});
 }
 
-ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow)
+ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
 {
     const auto before = visibleWindows();
 
@@ -906,7 +906,7 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow)
     // same long wait as every repeated input, since a second click on a name whose menu is
     // merely slow to show closes that menu again.
     ProgramWindow popup;
-    repeatUntil ([&] { return click (inMainWindow); },
+    repeatUntil ([&] { return click (inMainWindow, button); },
                  [&]
                  {
                      popup = findPopup();

@@ -225,9 +225,9 @@ public:
         at most. */
     static constexpr int inputRepeats = 3;
 
-    /** Clicks a name of the menu bar or a combo box (main window coordinates) and waits for its
-        popup. */
-    ProgramWindow openMenu (juce::Point<int> inMainWindow);
+    /** Clicks a name of the menu bar or a combo box (main window coordinates), or with button 3 a
+        row that has a menu, and waits for its popup. */
+    ProgramWindow openMenu (juce::Point<int> inMainWindow, int button = 1);
 
     /** The whole screen as it is now. */
     juce::Image captureScreen() const;

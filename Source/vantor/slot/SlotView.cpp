@@ -5,6 +5,7 @@
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/IconSvgs.h"
 #include "vantor/ui/PadLook.h"
+#include "vantor/ui/TableRows.h"
 
 namespace vantor::slot
 {
@@ -312,8 +313,7 @@ void SlotView::deleteRow (int row)
 
 void SlotView::renameRow (int row)
 {
-    if (auto* cell = getNameCell (row))
-        cell->showEditor();
+    ui::TableRows::showNameEditor (*table, nameColumn, row);
 }
 
 void SlotView::handleKey (int row, const juce::KeyPress& key)

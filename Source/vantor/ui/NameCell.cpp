@@ -15,6 +15,11 @@ NameCell::NameCell (juce::TableListBox& ownerTable)
     setInterceptsMouseClicks (false, true);
 }
 
+NameCell::~NameCell()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
 NameCell* NameCell::reuse (juce::Component* existing, juce::TableListBox& table, const EditHandler& onEdited)
 {
     return TableRows::reuseCell<NameCell> (existing,
@@ -34,14 +39,20 @@ void NameCell::parentHierarchyChanged()
 
 void NameCell::showRow (int newRow, const juce::String& name, bool isRowSelected)
 {
+    const bool editingThisRow = isBeingEdited() && newRow == row;
     row = newRow;
-    setText (name, juce::dontSendNotification);
+
+    if (!editingThisRow)
+        setText (name, juce::dontSendNotification);
 
     auto font = getFont();
     font.setBold (isRowSelected);
     setFont (font);
 
     stopMarquee();
+
+    if (editingThisRow)
+        return;
 
     if (isRowSelected && table.hasKeyboardFocus (true))
         startTimer (pauseMs);
@@ -84,6 +95,17 @@ void NameCell::mouseDoubleClick (const juce::MouseEvent& e)
         juce::Label::mouseDoubleClick (e);
 }
 
+bool NameCell::keyPressed (const juce::KeyPress& key)
+{
+    auto* editor = getCurrentTextEditor();
+
+    if (editor == nullptr || editor->hasKeyboardFocus (false))
+        return false; // a key the focused editor left goes on to the row and the table
+
+    editor->grabKeyboardFocus();
+    return editor->keyPressed (key);
+}
+
 void NameCell::paint (juce::Graphics& g)
 {
     if (getText().isEmpty() && !isBeingEdited() && emptyText.isNotEmpty())
@@ -112,10 +134,23 @@ void NameCell::editorShown (juce::TextEditor* editor)
     table.repaint();
     MarqueeLabel::editorShown (editor);
     stopMarquee();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+void NameCell::globalFocusChanged (juce::Component* focused)
+{
+    // Called after the focus has moved (asynchronously). Only the table itself is given the
+    // focus back this way: anything else that takes it ends the edit as a label's loss of focus
+    // does.
+    auto* editor = getCurrentTextEditor();
+
+    if (editor != nullptr && focused == &table && editor->isShowing())
+        editor->grabKeyboardFocus();
 }
 
 void NameCell::editorAboutToBeHidden (juce::TextEditor* editor)
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     table.repaint();
     MarqueeLabel::editorAboutToBeHidden (editor); // restarts after the pause
     TableEditFocus::returnAfterEdit (table);

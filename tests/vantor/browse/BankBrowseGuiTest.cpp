@@ -347,6 +347,197 @@ TEST (BankBrowseWindow, FTwoRenamesTheSelectedRowAndCtrlFTwoDoesNot)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return h.banks->getRow (5).name == "Renamed"; }, 60000));
 }
 
+namespace
+{
+// The name cell of a row and its editor, while it is open.
+juce::TextEditor* nameEditorOf (juce::TableListBox& table, int nameColumn, int row)
+{
+    auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (nameColumn, row));
+    return cell != nullptr ? cell->getCurrentTextEditor() : nullptr;
+}
+
+// Opens the row's menu with a right click and picks its last item, "Rename", as a user does.
+// (JUCE's menu lets a click pass when it comes too soon after the menu was made; the item is then
+// clicked again, until the editor is open.)
+bool renameFromTheRowMenu (juce::Point<int> row, const std::function<bool()>& editorIsOpen)
+{
+    if (!BankBrowseHarness::press (row, 3) || !BankBrowseHarness::release (3) ||
+        !pumpMessagesUntil ([] { return numModals() > 0; }, 60000))
+        return false;
+
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+    if (menu == nullptr || menu->getNumChildComponents() == 0)
+        return false;
+
+    const auto rename =
+        menu->getChildComponent (menu->getNumChildComponents() - 1)->getScreenBounds().getCentre();
+    return BankBrowseHarness::clickUntil (rename, editorIsOpen);
+}
+
+struct MenuRenamedTable
+{
+    const char* name;
+    int storedBanks;
+    juce::TableListBox& (*table) (BankBrowseHarness&);
+    int nameColumn;
+    juce::String (*storedName) (BankBrowseHarness&, int row);
+};
+
+const MenuRenamedTable menuRenamedTables[] = {
+    {"BANK table", 0, [] (BankBrowseHarness& h) -> juce::TableListBox& { return h.bankView->getTable(); },
+     BankView::nameColumn, [] (BankBrowseHarness& h, int row) { return h.banks->getRow (row).name; }},
+    {"bank collection", 4,
+     [] (BankBrowseHarness& h) -> juce::TableListBox&
+     { return h.browseView->getBankCollectionPage()->getTable(); },
+     BankCollectionPage::nameColumn,
+     [] (BankBrowseHarness& h, int row) { return h.browseView->getBankCollectionPage()->getItemName (row); }},
+};
+} // namespace
+
+// The row menu's Rename opens the name editor as F2 does: it has the keyboard focus, with the
+// whole name selected, so that what is typed replaces the name and Return stores it. Opened so
+// again, a click into the row's name while the editor is open is the editor's: the edit goes on
+// and Return stores it. (The window took its focus back from the menu only after the editor had
+// opened, and gave it to the table; the click into the editor then refreshed the row, which
+// deleted the editor in the middle of its mouse press.)
+TEST (BankBrowseWindow, RenameFromTheRowMenuOpensAFocusedEditorThatAClickKeeps)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (const auto& renamed : menuRenamedTables)
+    {
+        SCOPED_TRACE (renamed.name);
+        BankBrowseHarness h (timedBanks(), 0, renamed.storedBanks, renamed.storedBanks > 0);
+        auto& table = renamed.table (h);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return table.isShowing() && table.getNumRows() > 2; }, 60000));
+        constexpr int row = 1;
+        const auto at = BankBrowseHarness::onScreen (table, table.getRowPosition (row, true).getCentre());
+        const auto editor = [&] { return nameEditorOf (table, renamed.nameColumn, row); };
+        const auto editorIsOpen = [&] { return editor() != nullptr; };
+
+        for (const juce::String typed : {"Menu name", "Clicked name"})
+        {
+            SCOPED_TRACE (typed);
+            const auto before = renamed.storedName (h, row);
+            ASSERT_TRUE (renameFromTheRowMenu (at, editorIsOpen));
+            ASSERT_TRUE (pumpMessagesUntil (
+                [&]
+                {
+                    auto* e = editor();
+                    auto* peer = table.getPeer();
+                    return e != nullptr && e->hasKeyboardFocus (false) && peer != nullptr &&
+                           peer->isFocused();
+                },
+                60000))
+                << "the editor has the keyboard focus; focused: "
+                << (juce::Component::getCurrentlyFocusedComponent() == &table ? "the table"
+                                                                              : "another component");
+            EXPECT_EQ (editor()->getHighlightedRegion(), juce::Range<int> (0, before.length()))
+                << "the whole name is selected";
+
+            BankBrowseHarness::xdotool ({"type", typed});
+            ASSERT_TRUE (
+                pumpMessagesUntil ([&] { return editorIsOpen() && editor()->getText() == typed; }, 60000));
+
+            if (typed == "Clicked name")
+            {
+                ASSERT_TRUE (BankBrowseHarness::click (at));
+                EXPECT_TRUE (editorIsOpen()) << "a click into the editor keeps it open";
+            }
+
+            BankBrowseHarness::xdotool ({"key", "Return"});
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return renamed.storedName (h, row) == typed; }, 60000))
+                << renamed.storedName (h, row);
+        }
+    }
+}
+
+// Two renames in a row, one by F2 and one by the row menu, each on a row scrolled out of view by
+// the mouse wheel over its open editor. The table reuses the cells of rows out of view for other
+// rows, which drops their edit as a label whose text is set drops it; an edit still open out of
+// view is committed by the Return that follows. Nothing ends the program, each name is the old
+// or the typed one, and the table goes on renaming by F2.
+TEST (BankBrowseWindow, RenamesOfRowsScrolledOutOfViewWhileEditingEndTheEdit)
+{
+    SKIP_WITHOUT_DISPLAY();
+    BankBrowseHarness h (timedBanks());
+    auto& table = h.bankView->getTable();
+    const auto editorOf = [&] (int row) { return nameEditorOf (table, BankView::nameColumn, row); };
+    const auto hasFocusedEditor = [&] (int row)
+    {
+        auto* editor = editorOf (row);
+        return editor != nullptr && editor->hasKeyboardFocus (false);
+    };
+    const auto shownPartOf = [&] (juce::Component* editor)
+    { return editor->getScreenBounds().getIntersection (table.getScreenBounds()); };
+
+    // The wheel over the open editor of the row (the only place where the open edit lets it act),
+    // until the editor has gone or is out of view.
+    const auto scrollAway = [&] (int row, const char* wheelButton)
+    {
+        const auto done = [&]
+        {
+            auto* editor = editorOf (row);
+            return editor == nullptr || shownPartOf (editor).isEmpty();
+        };
+        return pumpMessagesUntil (
+            [&]
+            {
+                if (done())
+                    return true;
+
+                BankBrowseHarness::moveTo (shownPartOf (editorOf (row)).getCentre());
+                BankBrowseHarness::xdotool ({"click", wheelButton});
+                return done();
+            },
+            60000);
+    };
+
+    constexpr int lowRow = 13;
+    const juce::StringArray firstNames{h.banks->getRow (0).name, "By F2"};
+    const juce::StringArray lowNames{h.banks->getRow (lowRow).name, "By menu"};
+
+    ASSERT_TRUE (
+        BankBrowseHarness::clickUntil (rowPoint (*h.bankView, 0), [&] { return table.isRowSelected (0); }));
+    ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (table));
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", [&] { return hasFocusedEditor (0); }));
+    BankBrowseHarness::xdotool ({"type", "By F2"});
+    ASSERT_TRUE (scrollAway (0, "5")) << "the wheel scrolls row 1 out of view";
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editorOf (0) == nullptr && numModals() == 0; }, 60000));
+
+    table.scrollToEnsureRowIsOnscreen (lowRow);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return table.getLocalBounds().contains (table.getRowPosition (lowRow, true)); }, 60000));
+    const auto low = BankBrowseHarness::onScreen (table, table.getRowPosition (lowRow, true).getCentre());
+    ASSERT_TRUE (renameFromTheRowMenu (low, [&] { return editorOf (lowRow) != nullptr; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hasFocusedEditor (lowRow); }, 60000));
+    BankBrowseHarness::xdotool ({"type", "By menu"});
+    ASSERT_TRUE (scrollAway (lowRow, "4")) << "the wheel scrolls row 14 out of view";
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editorOf (lowRow) == nullptr && numModals() == 0; }, 60000));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return firstNames.contains (h.banks->getRow (0).name); }, 60000))
+        << h.banks->getRow (0).name;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return lowNames.contains (h.banks->getRow (lowRow).name); }, 60000))
+        << h.banks->getRow (lowRow).name;
+
+    constexpr int lastRow = 5;
+    table.scrollToEnsureRowIsOnscreen (lastRow);
+    ASSERT_TRUE (BankBrowseHarness::clickUntil (
+        rowPoint (*h.bankView, lastRow),
+        [&] { return table.isRowSelected (lastRow) && table.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (BankBrowseHarness::pressKeyUntil ("F2", [&] { return hasFocusedEditor (lastRow); }));
+    BankBrowseHarness::xdotool ({"key", "ctrl+a", "type", "Still renames"});
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return editorOf (lastRow) != nullptr && editorOf (lastRow)->getText() == "Still renames"; },
+        60000));
+    BankBrowseHarness::xdotool ({"key", "Return"});
+    EXPECT_TRUE (
+        pumpMessagesUntil ([&] { return h.banks->getRow (lastRow).name == "Still renames"; }, 60000));
+}
+
 // Space held down on a file: the key repeats, the preview toggles once.
 TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
 {
