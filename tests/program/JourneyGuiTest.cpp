@@ -92,30 +92,6 @@ juce::File writeMp3Source (const juce::File& file)
 }
 
 //==============================================================================
-juce::var readJson (const juce::File& file)
-{
-    return file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
-}
-
-/** An element of a JSON array, void when there is none (juce::var's own index has no bounds
-    check, and a file may be read while the program writes it). */
-juce::var elementOf (const juce::var& array, int index)
-{
-    const auto* elements = array.getArray();
-    return elements != nullptr && juce::isPositiveAndBelow (index, elements->size()) ? (*elements)[index]
-                                                                                     : juce::var();
-}
-
-juce::var bankOf (const juce::var& model, int bank)
-{
-    return elementOf (model[vantor::dataset::modelkeys::bank], bank);
-}
-
-juce::var slotOf (const juce::var& model, int bank, int slot)
-{
-    return elementOf (bankOf (model, bank)[vantor::dataset::bankkeys::slot], slot);
-}
-
 //==============================================================================
 /** Pixels of the waveform's colour: the waveform is drawn, not only its black background. */
 int countWavePixels (const juce::Image& image)

@@ -11,6 +11,9 @@
 #include "vantor/VantorComponent.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/browse/BrowseView.h"
+#include "vantor/dataset/BankCollectionJsonKeys.h"
+#include "vantor/dataset/BankJsonKeys.h"
+#include "vantor/dataset/ModelJsonKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,39 @@ inline juce::Image waitForSteadyCapture (ProgramRun& run, const std::function<ju
 }
 
 //==============================================================================
+// What the program has stored, read from its data folder.
+
+inline juce::var readJson (const juce::File& file)
+{
+    return file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
+}
+
+/** An element of a JSON array, void when there is none (juce::var's own index has no bounds
+    check, and a file may be read while the program writes it). */
+inline juce::var elementOf (const juce::var& array, int index)
+{
+    const auto* elements = array.getArray();
+    return elements != nullptr && juce::isPositiveAndBelow (index, elements->size()) ? (*elements)[index]
+                                                                                     : juce::var();
+}
+
+inline juce::var bankOf (const juce::var& model, int bank)
+{
+    return elementOf (model[vantor::dataset::modelkeys::bank], bank);
+}
+
+inline juce::var slotOf (const juce::var& model, int bank, int slot)
+{
+    return elementOf (bankOf (model, bank)[vantor::dataset::bankkeys::slot], slot);
+}
+
+/** A stored BANK of "bankcollection.json". */
+inline juce::var storedBankOf (const juce::var& collection, int index)
+{
+    return elementOf (collection[vantor::dataset::collectionkeys::bankCollection], index);
+}
+
+//==============================================================================
 /** Where things are in the program's main window, from a main component of the same size built
     here: its children are laid out by the program's own code. Points are in the main
     component's coordinates, which are the window's. */
@@ -178,6 +214,40 @@ public:
     juce::Point<int> bankRowBackground (int row)
     {
         return bankRowColumn (row, 2).getBottomRight().translated (-20, -4);
+    }
+
+    /** The middle of a cell of a row, the column by its place in the table (BANK table: star,
+        number, name, time; SLOT table: letter, name, loop, time; the open collection: name,
+        time): where a press lands on what the cell shows (a number, an icon, a time bar). */
+    juce::Point<int> bankCellCentre (int row, int column)
+    {
+        return cellBounds (view().getBankView().getTable(), rowBounds (view().getBankView().getTable(), row),
+                           column)
+            .getCentre();
+    }
+
+    juce::Point<int> slotCellCentre (int row, int column)
+    {
+        return cellBounds (view().getSlotView().getTable(), rowBounds (view().getSlotView().getTable(), row),
+                           column)
+            .getCentre();
+    }
+
+    juce::Point<int> collectionCellCentre (int row, int column)
+    {
+        auto& table = openCollectionTable();
+        const auto pane = boundsOf (view().getBrowseView());
+        const auto rowArea = juce::Rectangle<int> (pane.getX() + table.getX(),
+                                                   pane.getY() + table.getY() + row * table.getRowHeight(),
+                                                   table.getWidth(), table.getRowHeight());
+        return cellBounds (table, rowArea, column).getCentre();
+    }
+
+    /** Over the name of a row of the open collection, in its lower half: a row dropped there
+        goes below it. */
+    juce::Point<int> collectionRowLowerHalf (int row)
+    {
+        return collectionCellCentre (row, 0).translated (0, openCollectionTable().getRowHeight() / 4);
     }
 
     /** A row of a table as the main window shows it, across the table's whole width. */
@@ -274,9 +344,24 @@ private:
     juce::Rectangle<int> bankRowColumn (int row, int column)
     {
         auto& table = view().getBankView().getTable();
+        return cellBounds (table, rowBounds (table, row), column);
+    }
+
+    /** The part of a row's area that a column (by its place) takes. */
+    static juce::Rectangle<int> cellBounds (juce::TableListBox& table, juce::Rectangle<int> rowArea,
+                                            int column)
+    {
         const auto cell = table.getHeader().getColumnPosition (column);
-        const auto rowArea = rowBounds (table, row);
         return {rowArea.getX() + cell.getX(), rowArea.getY(), cell.getWidth(), rowArea.getHeight()};
+    }
+
+    /** The collection's table laid out as the open page shows it (closed, the page is 0 wide). */
+    juce::TableListBox& openCollectionTable()
+    {
+        auto& browse = view().getBrowseView();
+        auto* page = browse.getBankCollectionPage();
+        page->setBounds (0, 0, vantor::browse::BrowseView::collectionWidth, browse.getHeight());
+        return page->getTable();
     }
 
     template <typename Visit>
