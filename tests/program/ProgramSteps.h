@@ -230,6 +230,40 @@ public:
         return bankRowColumn (row, 2).getBottomRight().translated (-20, -4);
     }
 
+    /** The middle of a cell of a row, the column by its place in the table (BANK table: star,
+        number, name, time; SLOT table: letter, name, loop, time; the open collection: name,
+        time): where a press lands on what the cell shows (a number, an icon, a time bar). */
+    juce::Point<int> bankCellCentre (int row, int column)
+    {
+        return cellBounds (view().getBankView().getTable(), rowBounds (view().getBankView().getTable(), row),
+                           column)
+            .getCentre();
+    }
+
+    juce::Point<int> slotCellCentre (int row, int column)
+    {
+        return cellBounds (view().getSlotView().getTable(), rowBounds (view().getSlotView().getTable(), row),
+                           column)
+            .getCentre();
+    }
+
+    juce::Point<int> collectionCellCentre (int row, int column)
+    {
+        auto& table = openCollectionTable();
+        const auto pane = boundsOf (view().getBrowseView());
+        const auto rowArea = juce::Rectangle<int> (pane.getX() + table.getX(),
+                                                   pane.getY() + table.getY() + row * table.getRowHeight(),
+                                                   table.getWidth(), table.getRowHeight());
+        return cellBounds (table, rowArea, column).getCentre();
+    }
+
+    /** Over the name of a row of the open collection, in its lower half: a row dropped there
+        goes below it. */
+    juce::Point<int> collectionRowLowerHalf (int row)
+    {
+        return collectionCellCentre (row, 0).translated (0, openCollectionTable().getRowHeight() / 4);
+    }
+
     /** A row of a table as the main window shows it, across the table's whole width. */
     juce::Rectangle<int> slotRowBounds (int row) { return rowBounds (view().getSlotView().getTable(), row); }
     juce::Rectangle<int> bankRowBounds (int row) { return rowBounds (view().getBankView().getTable(), row); }
@@ -324,9 +358,24 @@ private:
     juce::Rectangle<int> bankRowColumn (int row, int column)
     {
         auto& table = view().getBankView().getTable();
+        return cellBounds (table, rowBounds (table, row), column);
+    }
+
+    /** The part of a row's area that a column (by its place) takes. */
+    static juce::Rectangle<int> cellBounds (juce::TableListBox& table, juce::Rectangle<int> rowArea,
+                                            int column)
+    {
         const auto cell = table.getHeader().getColumnPosition (column);
-        const auto rowArea = rowBounds (table, row);
         return {rowArea.getX() + cell.getX(), rowArea.getY(), cell.getWidth(), rowArea.getHeight()};
+    }
+
+    /** The collection's table laid out as the open page shows it (closed, the page is 0 wide). */
+    juce::TableListBox& openCollectionTable()
+    {
+        auto& browse = view().getBrowseView();
+        auto* page = browse.getBankCollectionPage();
+        page->setBounds (0, 0, vantor::browse::BrowseView::collectionWidth, browse.getHeight());
+        return page->getTable();
     }
 
     template <typename Visit>

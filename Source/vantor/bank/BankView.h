@@ -6,6 +6,7 @@
 #include "vantor/bank/viewmodel/IBankCommandDispatcher.h"
 #include "vantor/service/ClipboardObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"
+#include "vantor/ui/FocusKeepingDragContainer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ class BankViewModel;
     The view keeps its own copy of the last BANK list and acts only through the dispatcher.
     Threads: message thread. */
 class BankView : public juce::Component,
-                 public juce::DragAndDropContainer,
+                 public ui::FocusKeepingDragContainer,
                  private juce::Button::Listener,
                  public BankObserver,
                  public service::ClipboardObserver,

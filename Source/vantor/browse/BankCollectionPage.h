@@ -3,6 +3,7 @@
 #include "vantor/browse/DraggableTableListBox.h"
 #include "vantor/browse/viewmodel/BrowseObserver.h"
 #include "vantor/browse/viewmodel/IBrowseCommandDispatcher.h"
+#include "vantor/ui/FocusKeepingDragContainer.h"
 #include "vantor/ui/TimeCell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ namespace vantor::browse
     line, renamed in place and deleted. The page changes the collection only through the
     dispatcher and shows what the view model reports back.
     Threads: message thread. */
-class BankCollectionPage : public juce::Component, public juce::DragAndDropContainer, public BrowseObserver
+class BankCollectionPage : public juce::Component, public ui::FocusKeepingDragContainer, public BrowseObserver
 {
 public:
     /** The dispatcher outlives the page. The page does not register itself as an observer. */

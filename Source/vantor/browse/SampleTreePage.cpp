@@ -33,13 +33,15 @@ void SampleTreePage::mouseUp (const juce::MouseEvent& e)
         menu.showMenuAsync (juce::PopupMenu::Options());
 }
 
-void SampleTreePage::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+void SampleTreePage::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
+    ui::FocusKeepingDragContainer::dragOperationStarted (details);
     SamplePreview::pointAtSlotView (true);
 }
 
-void SampleTreePage::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+void SampleTreePage::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details)
 {
+    ui::FocusKeepingDragContainer::dragOperationEnded (details);
     SamplePreview::pointAtSlotView (false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vantor/ui/FocusKeepingDragContainer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vantor::browse
@@ -8,7 +10,7 @@ namespace vantor::browse
     drag onto the SLOT views, preview with Space or from a right click's menu, and stop their
     preview when the selection or the focus moves. A page adds its tree and its menu.
     Threads: message thread. */
-class SampleTreePage : public juce::Component, public juce::DragAndDropContainer
+class SampleTreePage : public juce::Component, public ui::FocusKeepingDragContainer
 {
 public:
     /** Plays the file from the start as this page's preview. */

@@ -56,7 +56,10 @@ void DraggableTableListBox::filesDropped (const juce::StringArray& files, int x,
     followRowUnderPointer ({x, y});
 
     if (!files.isEmpty() && onFileDropped)
+    {
+        takeFocusAfterDrop();
         onFileDropped (getDropRow(), files[0]);
+    }
 
     backToIdle();
 }

@@ -308,6 +308,9 @@ void SlotPadPanel::fileDropped (const juce::String& path)
 {
     const juce::File file (path);
 
+    if (onDropTaken)
+        onDropTaken();
+
     // An empty SLOT (the pad is disabled then) takes the file at once.
     if (!padButton->isEnabled())
     {

@@ -76,6 +76,10 @@ public:
 
     void updateTooltips();
 
+    /** Called when a drop on the pad is taken, before the file is assigned: the SLOT table, which
+        shows the SLOT the drop selects, takes the keyboard focus. */
+    std::function<void()> onDropTaken;
+
     // SlotPadObserver: every pad hears every pad's notifications and acts on its own.
     void padChanged (int slotIndex, const SlotPadState& state) override;
     void padStartTimeChanged (int slotIndex, double seconds) override;

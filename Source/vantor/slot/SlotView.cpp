@@ -66,6 +66,7 @@ SlotView::SlotView (ISlotCommandDispatcher* dispatcherToUse, ISlotPadCommandDisp
         padPanels[(size_t)i] = std::make_unique<SlotPadPanel> (padDispatcher, i);
         addAndMakeVisible (*padPanels[(size_t)i]);
         padPanels[(size_t)i]->addChangeListener (this);
+        padPanels[(size_t)i]->onDropTaken = [this] { table->takeFocusAfterDrop(); };
     }
 
     headerLeft = IconSvgs::createDrawable (IconSvgs::Id::bankEditTitle);

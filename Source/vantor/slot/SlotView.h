@@ -8,6 +8,7 @@
 #include "vantor/slot/viewmodel/ISlotPadCommandDispatcher.h"
 #include "vantor/slot/viewmodel/SlotObserver.h"
 #include "vantor/ui/ColumnCustomComponent.h"
+#include "vantor/ui/FocusKeepingDragContainer.h"
 #include "vantor/ui/NameCell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,7 @@ class SlotPadViewModel;
     dispatchers; the selection reaches the service only through selectSlot.
     Threads: message thread only. */
 class SlotView : public juce::Component,
-                 public juce::DragAndDropContainer,
+                 public ui::FocusKeepingDragContainer,
                  public SlotObserver,
                  public vantor::service::ClipboardObserver,
                  public common::LocaleObserver,

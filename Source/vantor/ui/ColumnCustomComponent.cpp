@@ -10,13 +10,29 @@ ColumnCustomComponent::Content::Content (ColumnCustomComponent& ownerToUse)
 void ColumnCustomComponent::Content::mouseDown (const juce::MouseEvent& e)
 {
     if (auto* rowComponent = owner.rowFollower.getRow())
-        owner.mouseDown (e.getEventRelativeTo (rowComponent));
+    {
+        const auto inRow = e.getEventRelativeTo (rowComponent);
+        rowComponent->mouseDown (inRow);
+        owner.mouseDown (inRow);
+    }
+}
+
+void ColumnCustomComponent::Content::mouseDrag (const juce::MouseEvent& e)
+{
+    // The row starts the drag of its rows, as it does when it is dragged itself: same
+    // description, same image.
+    if (auto* rowComponent = owner.rowFollower.getRow())
+        rowComponent->mouseDrag (e.getEventRelativeTo (rowComponent));
 }
 
 void ColumnCustomComponent::Content::mouseUp (const juce::MouseEvent& e)
 {
     if (auto* rowComponent = owner.rowFollower.getRow())
-        owner.mouseUp (e.getEventRelativeTo (rowComponent));
+    {
+        const auto inRow = e.getEventRelativeTo (rowComponent);
+        rowComponent->mouseUp (inRow);
+        owner.mouseUp (inRow);
+    }
 }
 
 void ColumnCustomComponent::Content::paint (juce::Graphics& g)

@@ -10,6 +10,10 @@ namespace vantor::ui
     would swallow the mouse; this one forwards its clicks to the table so that row selection and
     the table's right-click menu keep working, and offers a painting hook and a tooltip.
 
+    The cell itself lets the mouse through to its row; its content (the part that shows the
+    tooltip) takes it and hands the press, the drag and the release to the row as the row's own,
+    so that a row drags from its number, loop icon or time bar as from anywhere else on it.
+
     The cell listens to the mouse events of its parent (the row component): it re-registers on
     every re-parenting and leaves in its destructor, so a row component the table reuses for
     another row keeps exactly one listener, and the cell selects the row it currently shows.
@@ -25,6 +29,7 @@ public:
         explicit Content (ColumnCustomComponent& owner);
 
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
 

@@ -141,13 +141,40 @@ void RowDragTableListBox::itemDropped (const SourceDetails& details)
 
         if (RowDragDescription::read (details.description, ownPrefix, dropped) && dropped.row != target &&
             onRowMoved)
+        {
+            takeFocusAfterDrop();
             onRowMoved (dropped.row, target);
+        }
     }
     else if (isForeign (details))
     {
+        takeFocusAfterDrop();
         foreignDropped (details);
     }
 
     backToIdle();
+}
+
+void RowDragTableListBox::takeFocusAfterDrop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* peer = getPeer();
+
+    if (peer == nullptr || !isShowing())
+        return;
+
+    // Taken before the drop is handed on, so that a dialog the drop opens (an overwrite to
+    // confirm) takes the focus after it, not before.
+    const bool windowHadFocus = peer->isFocused();
+    grabKeyboardFocus();
+
+    // A drop from another program comes while that program has the input focus. The grab asks X
+    // for it, and the window's focus-in, which comes later, would hand the focus to whatever had
+    // it when the window lost it: the window is made to remember this table instead.
+    if (!windowHadFocus && hasKeyboardFocus (false))
+    {
+        peer->handleFocusLoss();
+        peer->handleFocusGain();
+    }
 }
 } // namespace vantor::ui

@@ -14,7 +14,9 @@ namespace vantor::ui
     description starts with foreignPrefix, the other table's). A press on the list itself neither
     selects nor deselects; a right click that moved at most menuSlackPixels asks for the row menu;
     keys go to onKeyPressed with the selected row before the list's own handling; the selected row
-    is made again when the focus comes or goes; dragged rows show on the table's background.
+    is made again when the focus comes or goes; dragged rows show on the table's background. A
+    drop it takes gives it the keyboard focus; a drag that ends elsewhere or with Escape leaves
+    the focus alone (FocusKeepingDragContainer keeps it where the drag began).
 
     While something is dragged over the table it follows the pointer: by default the row under
     the pointer is the drop row (the one a drop acts on) and the nearest row boundary the
@@ -35,6 +37,11 @@ public:
     int getInsertionRow() const noexcept { return insertionRow; }
     /** The row a drop would act on; -1 when none. */
     int getDropRow() const noexcept { return dropRow; }
+
+    /** The table takes the keyboard focus for the row a drop selects: its selected row is drawn
+        as focused, and F2, Delete and the clipboard keys act on it. Called for every drop that the
+        table or something beside it (a pad) takes. */
+    void takeFocusAfterDrop();
 
     std::function<void (int from, int to)> onRowMoved;
     std::function<void (int row, const juce::KeyPress& key)> onKeyPressed;

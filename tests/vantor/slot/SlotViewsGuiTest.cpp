@@ -630,6 +630,65 @@ TEST_F (SlotViewsGuiTest, FilesFromAnotherProgramLandOnPadsAndRows)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().isRowEnabled (3); }));
 }
 
+// A file from another program dropped on a pad or a SLOT row while the keys were on another
+// control of the window (a text field standing for any): afterwards the SLOT table has them, on
+// the row the drop selected. The other program held the input focus at the drop, and the window
+// gets it back only afterwards, from the window manager.
+TEST_F (SlotViewsGuiTest, FileFromAnotherProgramLeavesTheKeysOnTheRowItWasDroppedOn)
+{
+    open();
+    common::AppSettingsSingleton::getInstance()->setWarnOverwriting (false);
+    const auto file = SlotViewsHarness::writeWav (sources.child ("Dropped.wav"), 0.5, 2, 44100.0);
+    auto& table = slotView().getTable();
+
+    juce::TextEditor elsewhere;
+    detail().addAndMakeVisible (elsewhere);
+    elsewhere.setBounds (detail().getLocalBounds().removeFromBottom (20).removeFromRight (60));
+
+    struct Target
+    {
+        const char* what;
+        int row;
+        bool onPad;
+    };
+
+    for (const auto& target : {Target{"pad B", 1, true}, Target{"row D", 3, false}})
+    {
+        SCOPED_TRACE (target.what);
+        clickAt (elsewhere, {10, 10});
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return elsewhere.hasKeyboardFocus (false); }));
+
+        if (target.onPad)
+            dropFiles ({file.getFullPathName()}, slotView().getPadPanel (target.row)->getPadButton(),
+                       {35, 35});
+        else
+            dropFiles ({file.getFullPathName()}, slotView(), rowCentre (target.row));
+
+        EXPECT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                return window->getPeer()->isFocused() && table.hasKeyboardFocus (true) &&
+                       table.getSelectedRow() == target.row;
+            }))
+            << "focused: "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name()
+                    : "nothing")
+            << ", selected row " << table.getSelectedRow();
+        screenshot (juce::String ("slot-file-dropped-on-") +
+                    juce::String (target.what).replaceCharacter (' ', '-'));
+
+        key ("F2");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return slotView().getNameCell (target.row)->isBeingEdited(); }))
+            << "F2 opens the name editor of the row";
+        key ("Escape");
+        ASSERT_TRUE (
+            pumpMessagesUntil ([&] { return !slotView().getNameCell (target.row)->isBeingEdited(); }));
+    }
+
+    detail().removeChildComponent (&elsewhere);
+}
+
 TEST_F (SlotViewsGuiTest, ClosesCleanlyWithTheMenuOpenAndAPreviewRunning)
 {
     // A sound card to play on, at its pace: without one no preview runs.
