@@ -58,6 +58,7 @@ TEST_F (ProgramTest, ClosedWithAPopupOpenEndsCleanly)
         run.screenshot (juce::String ("program-closed-with-") + popup.name);
 
         expectCleanEnd (run);
-        EXPECT_EQ (strayOutputLines (run), juce::StringArray()) << run.output();
+        const auto stray = strayOutputLines (run);
+        EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString ("\n");
     }
 }

@@ -104,7 +104,7 @@ juce::String nativeIdOf (juce::Component& component)
     return juce::String ((juce::pointer_sized_int)component.getWindowHandle());
 }
 
-class DialogFocusReturn : public ::testing::Test
+class DialogFocusReturn : public ::testing::TestWithParam<DialogAnswerCase>
 {
 protected:
     void SetUp() override
@@ -143,72 +143,74 @@ protected:
 };
 } // namespace
 
-TEST_F (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
+TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
 {
+    const auto& c = GetParam();
     auto& worked = window->worked;
 
-    for (const auto& c : dialogAnswerCases)
-        for (int round = 0; round < answerRounds; ++round)
+    for (int round = 0; round < answerRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        // The user works in the list: a click gives it the focus.
+        ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}));
+        ASSERT_TRUE (
+            glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return worked.hasKeyboardFocus (false); }));
+        const auto pressesBefore = worked.presses;
+
+        int confirmed = 0;
+        DialogHelper::confirmDeleteSlot ("Kick", [&] { ++confirmed; });
+        auto* dialog = DialogHelper::getCurrentDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog->isShowing() && dialog->isCurrentlyModal(); }));
+        auto* yes = yesButtonOf (*dialog);
+        ASSERT_NE (yes, nullptr);
+        ASSERT_TRUE (worked.getScreenBounds().contains (yes->getScreenBounds())) << "Yes lies over the list";
+
+        switch (c.answer)
         {
-            SCOPED_TRACE (juce::String (c.name) + ", round " + juce::String (round));
-
-            // The user works in the list: a click gives it the focus.
-            ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}));
-            ASSERT_TRUE (
-                glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}));
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return worked.hasKeyboardFocus (false); }));
-            const auto pressesBefore = worked.presses;
-
-            int confirmed = 0;
-            DialogHelper::confirmDeleteSlot ("Kick", [&] { ++confirmed; });
-            auto* dialog = DialogHelper::getCurrentDialog();
-            ASSERT_NE (dialog, nullptr);
-            ASSERT_TRUE (
-                pumpMessagesUntil ([&] { return dialog->isShowing() && dialog->isCurrentlyModal(); }));
-            auto* yes = yesButtonOf (*dialog);
-            ASSERT_NE (yes, nullptr);
-            ASSERT_TRUE (worked.getScreenBounds().contains (yes->getScreenBounds()))
-                << "Yes lies over the list";
-
-            switch (c.answer)
+            case DialogAnswer::returnKey:
+                ASSERT_TRUE (runProgram ({"xdotool", "key", "Return"}));
+                break;
+            case DialogAnswer::escapeKey:
+                ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
+                break;
+            case DialogAnswer::clickOnYes:
+            case DialogAnswer::doubleClickOnYes:
             {
-                case DialogAnswer::returnKey:
-                    ASSERT_TRUE (runProgram ({"xdotool", "key", "Return"}));
-                    break;
-                case DialogAnswer::escapeKey:
-                    ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
-                    break;
-                case DialogAnswer::clickOnYes:
-                case DialogAnswer::doubleClickOnYes:
-                {
-                    const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-                    ASSERT_TRUE (runProgram (
-                        {"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
-                    ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
-                                              c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1",
-                                              "--delay", "80", "1"}));
-                    break;
-                }
-            }
-
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
-            EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
-
-            ASSERT_TRUE (inputHandled());
-            EXPECT_EQ (worked.presses, pressesBefore) << "a press of the answer reached the list beneath";
-
-            // The window manager hands the window its focus back in its own time; JUCE then gives
-            // it to the list, never to the window's first focusable child.
-            const auto back = pumpMessagesUntil (
-                [&] { return worked.hasKeyboardFocus (false) || window->first.hasKeyboardFocus (false); });
-            EXPECT_TRUE (back && worked.hasKeyboardFocus (false))
-                << "the focus went to "
-                << (window->first.hasKeyboardFocus (false) ? "the first child" : "nothing");
-
-            if (HasFailure())
-            {
-                glorvak::test::screenshot ("dialog-focus-return-failed");
-                return;
+                const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
+                ASSERT_TRUE (
+                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
+                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
+                                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay",
+                                          "80", "1"}));
+                break;
             }
         }
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
+        EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
+
+        ASSERT_TRUE (inputHandled());
+        EXPECT_EQ (worked.presses, pressesBefore) << "a press of the answer reached the list beneath";
+
+        // The window manager hands the window its focus back in its own time; JUCE then gives
+        // it to the list, never to the window's first focusable child.
+        const auto back = pumpMessagesUntil (
+            [&] { return worked.hasKeyboardFocus (false) || window->first.hasKeyboardFocus (false); });
+        EXPECT_TRUE (back && worked.hasKeyboardFocus (false))
+            << "the focus went to "
+            << (window->first.hasKeyboardFocus (false) ? "the first child" : "nothing");
+
+        if (HasFailure())
+        {
+            glorvak::test::screenshot ("dialog-focus-return-failed");
+            return;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Answers, DialogFocusReturn, ::testing::ValuesIn (dialogAnswerCases),
+                          [] (const ::testing::TestParamInfo<DialogAnswerCase>& info)
+                          { return juce::String (info.param.name).replace (" ", "_").toStdString(); });
