@@ -61,11 +61,11 @@ void handFocusBack()
 
 //==============================================================================
 /** Transparent covers over the program's windows that take the mouse presses following a
-    dialog's answer by the mouse. X sends the press and release to the window under the pointer
-    once the dialog's window has gone, and JUCE's mouse source then tracks whatever lies there:
-    without a cover, a release or a second click of the answer reached a row of the window
-    beneath. The covers go once the buttons are up and no press has come for a double click's
-    time. Message thread. */
+    dialog's answer by the mouse. Once the dialog's window has gone, X sends what follows the
+    press that answered (its release, the second click of a double click) to the window under the
+    pointer, and JUCE's mouse source hands it to whatever lies there: a row of the window beneath.
+    The covers go once the buttons are up and no press has come for a double click's time.
+    Message thread. */
 class ClickShields : public juce::DeletedAtShutdown, private juce::Timer
 {
 public:
