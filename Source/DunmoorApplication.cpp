@@ -19,6 +19,17 @@ namespace
 // The largest size JUCE's resize limits accept.
 constexpr int maximumWindowExtent = 1073741823;
 
+// An open menu (of the bar, a row or a combo box) is a window of its own that holds the program's
+// look-and-feel and watches the component it was opened from. JUCE deletes a dismissed menu's
+// window when its modal manager next handles its answers, through a message posted at once:
+// dismissed here, ahead of the quit message, the windows are gone before the main window's content
+// and its look-and-feel go at shut-down. Left open, they outlived both.
+void quitAfterClosingMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::JUCEApplicationBase::quit();
+}
+
 juce::Image loadSplashImage()
 {
     int size = 0;
@@ -43,7 +54,7 @@ private:
         if (vantor::isFileOperationRunning())
             return;
         stopTimer();
-        juce::JUCEApplicationBase::quit();
+        quitAfterClosingMenus();
     }
 };
 
@@ -221,5 +232,5 @@ void DunmoorApplication::systemRequestedQuit()
         quitAfterWorker = std::make_unique<QuitAfterWorker>();
         return;
     }
-    quit();
+    quitAfterClosingMenus();
 }

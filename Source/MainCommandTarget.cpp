@@ -233,15 +233,12 @@ void MainCommandTarget::showAbout()
             break;
         }
 
-    platform::putOnDesktopAsBuilt (*aboutWindow);
-    aboutWindow->enterModalState (true,
-                                  juce::ModalCallbackFunction::create (
-                                      [weakThis = juce::WeakReference<MainCommandTarget> (this)] (int result)
-                                      {
-                                          if (weakThis != nullptr)
-                                              weakThis->aboutClosed (result);
-                                      }),
-                                  false);
+    platform::enterModalState (*aboutWindow,
+                               [weakThis = juce::WeakReference<MainCommandTarget> (this)] (int result)
+                               {
+                                   if (weakThis != nullptr)
+                                       weakThis->aboutClosed (result);
+                               });
 }
 
 void MainCommandTarget::aboutClosed (int result)

@@ -165,6 +165,7 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    closePopups();
     localeNotifier.reset();
     menuBar->setModel (nullptr);
     commandManager.setFirstCommandTarget (nullptr);
@@ -186,6 +187,19 @@ MainComponent::~MainComponent()
     tooltipHandler.reset();
     vantorCommandTarget.reset();
     mainCommandTarget.reset();
+}
+
+void MainComponent::closePopups()
+{
+    // An open menu (of the bar, a row or a combo box) is a window of its own that holds the
+    // look-and-feel; the tooltip is drawn by it. Dismissed, a menu's window lets go of it at once
+    // (JUCE deletes the window itself later: the quit request dismisses the menus early enough
+    // for that, see DunmoorApplication).
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    if (tooltipHandler != nullptr)
+        if (auto* tooltipWindow = tooltipHandler->getTooltipWindow())
+            tooltipWindow->hideTip();
 }
 
 void MainComponent::resized()

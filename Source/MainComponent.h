@@ -25,9 +25,9 @@ class VantorCommandTarget;
 
     Building order matters: the look-and-feel becomes the default before the main view is built;
     the File target needs the main view's service; the preferences overlay goes into the main
-    view. Destruction first stops the language notifications, detaches the menu and clears the
-    command chain, so that nothing reaches a member while it goes.
-    Threads: message thread only. */
+    view. Destruction first closes the open menus and the tooltip, stops the language notifications, detaches
+   the menu and clears the command chain, so that nothing reaches a member while it goes. Threads: message
+   thread only. */
 class MainComponent : public juce::Component
 {
 public:
@@ -83,6 +83,9 @@ public:
 
 private:
     class MenuRefresher;
+
+    /** Closes the menus and the tooltip that show, and deletes their windows. */
+    void closePopups();
 
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<MainCommandTarget> mainCommandTarget;

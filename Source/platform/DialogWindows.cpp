@@ -1,7 +1,204 @@
 #include "platform/DialogWindows.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace platform
 {
+namespace
+{
+//==============================================================================
+/** Where the keyboard focus goes back to once the dialogs are answered: the component that had
+    it when the first of them opened, kept while one is open or answering. Message thread. */
+struct FocusHandBack
+{
+    juce::WeakReference<juce::Component> owner;
+    int openDialogs = 0;
+};
+
+FocusHandBack& focusHandBack()
+{
+    static FocusHandBack state;
+    return state;
+}
+
+void noteFocusOwner()
+{
+    auto& state = focusHandBack();
+
+    if (state.openDialogs++ == 0)
+        state.owner = juce::Component::getCurrentlyFocusedComponent();
+
+    // The owner's window records it as its last focused component now, as it would on reading
+    // its focus-out, which may come too late or not at all (see the note in the header): JUCE
+    // gives that component the focus when the window gets it back, whatever the window manager
+    // does in between.
+    if (auto* owner = state.owner.get(); owner != nullptr && owner->hasKeyboardFocus (false))
+        if (auto* peer = owner->getPeer())
+            peer->handleFocusLoss();
+}
+
+void handFocusBack()
+{
+    auto& state = focusHandBack();
+
+    if (--state.openDialogs > 0)
+        return;
+
+    state.openDialogs = 0;
+    auto* owner = std::exchange (state.owner, nullptr).get();
+
+    if (owner == nullptr || owner->hasKeyboardFocus (true) || !owner->isShowing() ||
+        !owner->getWantsKeyboardFocus() || owner->isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    // Only a window that has the focus already: grabbing it for another would take it from
+    // whatever program the user is in now, or show a minimised window.
+    if (auto* peer = owner->getPeer(); peer != nullptr && peer->isFocused())
+        owner->grabKeyboardFocus();
+}
+
+//==============================================================================
+/** Transparent covers over the program's windows that take the mouse presses following a
+    dialog's answer by the mouse. Once the dialog's window has gone, X sends what follows the
+    press that answered (its release, the second click of a double click) to the window under the
+    pointer, and JUCE's mouse source hands it to whatever lies there: a row of the window beneath.
+    The covers go once the buttons are up and no press has come for a double click's time.
+    Message thread. */
+class ClickShields : public juce::DeletedAtShutdown, private juce::Timer
+{
+public:
+    ~ClickShields() override
+    {
+        lower();
+
+        if (instance == this)
+            instance = nullptr;
+    }
+
+    static ClickShields& get()
+    {
+        if (instance == nullptr)
+        {
+            // JUCE deletes its shut-down objects newest first: the desktop the covers leave
+            // goes after them.
+            juce::Desktop::getInstance();
+            instance = new ClickShields();
+        }
+
+        return *instance;
+    }
+
+    /** Covers every window of the program but the dialog answered. */
+    void raise (const juce::Component* dialog)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i));
+
+            if (window == nullptr || window == dialog || !window->isShowing() || isCovered (*window))
+                continue;
+
+            auto& shield = *shields.emplace_back (std::make_unique<Shield> (*this));
+            window->addAndMakeVisible (shield);
+            shield.setBounds (window->getLocalBounds());
+        }
+
+        pressed();
+        startTimer (checkIntervalMs);
+    }
+
+private:
+    class Shield : public juce::Component
+    {
+    public:
+        explicit Shield (ClickShields& ownerToUse)
+            : owner (ownerToUse)
+        {
+            setAlwaysOnTop (true);
+            setWantsKeyboardFocus (false);
+            setMouseClickGrabsKeyboardFocus (false);
+        }
+
+        // Taken here, so that nothing beneath sees it.
+        void mouseDown (const juce::MouseEvent&) override { owner.pressed(); }
+
+    private:
+        ClickShields& owner; // owns this shield
+    };
+
+    bool isCovered (const juce::Component& window) const
+    {
+        for (const auto& shield : shields)
+            if (shield->getParentComponent() == &window)
+                return true;
+
+        return false;
+    }
+
+    void pressed() { lastPressMs = juce::Time::getMillisecondCounter(); }
+
+    void timerCallback() override
+    {
+        const auto quietMs = juce::Time::getMillisecondCounter() - lastPressMs;
+
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ||
+            quietMs < (juce::uint32)juce::MouseEvent::getDoubleClickTimeout())
+            return;
+
+        stopTimer();
+        lower();
+    }
+
+    void lower()
+    {
+        for (auto& shield : shields)
+            if (auto* window = shield->getParentComponent())
+                window->removeChildComponent (shield.get());
+
+        shields.clear();
+    }
+
+    static constexpr int checkIntervalMs = 50;
+
+    std::vector<std::unique_ptr<Shield>> shields;
+    juce::uint32 lastPressMs = 0;
+    static inline ClickShields* instance = nullptr;
+};
+
+/** True when the pointer rests on the dialog: the press that answered came there, and what
+    follows it must end there too. */
+bool isPointerOn (const juce::Component* dialog)
+{
+    if (dialog == nullptr)
+        return false;
+
+    const auto position = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    return dialog->isShowing() && dialog->getScreenBounds().contains (position.roundToInt());
+}
+
+std::function<void (int)> answering (std::shared_ptr<juce::Component::SafePointer<juce::Component>> dialog,
+                                     std::function<void (int)> onAnswer)
+{
+    noteFocusOwner();
+
+    return [dialog = std::move (dialog), onAnswer = std::move (onAnswer)] (int result)
+    {
+        if (isPointerOn (dialog->getComponent()))
+            ClickShields::get().raise (dialog->getComponent());
+
+        if (onAnswer)
+            onAnswer (result);
+
+        handFocusBack();
+    };
+}
+} // namespace
+
+//==============================================================================
 void holdOffDesktop (juce::TopLevelWindow& window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -15,4 +212,24 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
 }
+
+void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto dialog = std::make_shared<juce::Component::SafePointer<juce::Component>> (&window);
+    auto callback = answering (std::move (dialog), std::move (onAnswer));
+    putOnDesktopAsBuilt (window);
+    window.enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), false);
+}
+
+void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onAnswer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto dialog = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    juce::AlertWindow::showAsync (options, answering (dialog, std::move (onAnswer)));
+
+    // JUCE made the box and entered its modal state before returning: it is the front one.
+    *dialog = juce::Component::getCurrentlyModalComponent (0);
+}
+
 } // namespace platform

@@ -2,12 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // An AlertWindow is on the desktop from the moment it is made, and it resizes itself for each
 // part it is given: its message, each button, each custom component. On X11 each of those sizes
 // is a separate request for a window that already exists, and now and then the window manager
 // left the window at one of them: a "Completed." box showed only its title at its first size,
 // with no OK button, and a drive dialog stayed short of its last part. The program's dialogs are
 // therefore put together off the desktop, and their window is made once, at its final size.
+//
+// A dialog is a window of its own, and the keyboard focus leaves the main window for it. Left to
+// JUCE and the window manager, it did not always come back to where it was: JUCE gives a window
+// that gets the focus back the component it had when the window last lost it, as JUCE saw the
+// loss. When the dialog took the focus before the main window's focus-out was read (the window
+// manager had mapped it in time), JUCE saw no loss and kept an older component (another table),
+// or none, and then gave the focus to the window's first focusable child (the browser tree).
+// Keys typed after the answer then acted on that list: a Delete after a paste cleared the BANK
+// instead of the SLOT. So every dialog enters its modal state here, and the focus goes back here.
 
 namespace platform
 {
@@ -20,4 +31,30 @@ void holdOffDesktop (juce::TopLevelWindow& window);
     desktop can take that. A window already on the desktop (one shown again) stays as it is.
     Message thread. */
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
+
+/** Shows a dialog as built (putOnDesktopAsBuilt) and enters its modal state with the keyboard
+    focus. onAnswer gets the result later, from JUCE's modal manager (0 when the window was
+    deleted while modal); it may delete the window, open another dialog or enter this one's modal
+    state again.
+
+    The component that has the keyboard focus when the dialog opens is noted; a dialog opened
+    while another is still open or answering (one answer opening the next, a dialog replacing
+    another, a refused value asked again) keeps the note of the first one.
+
+    When the answer comes with the pointer on the dialog, before onAnswer runs, the program's
+    other windows take no mouse press until the buttons are up and a double click's time has
+    passed: neither the release nor a second click of the press that answered reaches a row
+    beneath once the dialog's window has gone.
+
+    After onAnswer, once no dialog is left open, the noted component gets the keyboard focus
+    back when its window has the focus now; otherwise JUCE gives it back when the window next
+    gets the focus (the component was recorded as the window's last focused one when the dialog
+    opened), so that a dialog closed while its window is minimised, or while another program is
+    in front, takes the focus from nobody. An answer that put the focus into the noted component
+    (an editor of its own) keeps it there. Message thread. */
+void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer);
+
+/** JUCE's own asynchronous message box (AlertWindow::showAsync), opened and answered as
+    enterModalState does: the box is JUCE's, made and deleted by it. Message thread. */
+void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onAnswer);
 } // namespace platform

@@ -11,6 +11,8 @@
 #include "vantor/VantorComponent.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/browse/BrowseView.h"
+#include "vantor/browse/SamplePage.h"
+#include "vantor/browse/UserSamplePage.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/ModelJsonKeys.h"
@@ -289,6 +291,13 @@ public:
                 pane.getY() + table.getY() + 3 * table.getRowHeight()};
     }
 
+    /** The browser's page of the user's folders (the tree), as it shows when the collection is
+        closed. */
+    juce::Rectangle<int> userTree()
+    {
+        return boundsOf (view().getBrowseView().getSamplePage().getUserPage());
+    }
+
     juce::Rectangle<int> bankViewBounds() { return boundsOf (view().getBankView()); }
     juce::Rectangle<int> slotViewBounds() { return boundsOf (view().getSlotView()); }
 
@@ -539,6 +548,20 @@ enum class Closing
     withWindowManager, // closeAsUser
     withKeyboard       // closeWithKeyboard
 };
+
+/** The lines of the program's output that it does not write itself, in order: a JUCE assertion,
+    a sanitizer's report, anything else a library complains with. The program writes only JUCE's
+    banner ("JUCE v7.0.5") and nothing else; empty lines count as nothing. */
+inline juce::StringArray strayOutputLines (const ProgramRun& run)
+{
+    juce::StringArray stray;
+
+    for (const auto& line : juce::StringArray::fromLines (run.output()))
+        if (line.trim().isNotEmpty() && !line.startsWith ("JUCE v"))
+            stray.add (line);
+
+    return stray;
+}
 
 /** Closes the window as a user does; the program ends with 0 and nothing reported by the
     sanitizers or JUCE's leak detector. */

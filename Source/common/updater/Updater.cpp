@@ -284,20 +284,17 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
                 dialog->addButton (TRANS ("Close"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
             }
 
-            platform::putOnDesktopAsBuilt (*dialog);
-            dialog->enterModalState (
-                true,
-                juce::ModalCallbackFunction::create (
-                    [self, window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result)
-                    {
-                        // A dialog deleted while it showed answers 0: nothing to do.
-                        if (self == nullptr || window == nullptr)
-                            return;
+            platform::enterModalState (
+                *dialog,
+                [self, window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result)
+                {
+                    // A dialog deleted while it showed answers 0: nothing to do.
+                    if (self == nullptr || window == nullptr)
+                        return;
 
-                        window->setVisible (false);
-                        self->updateDialogAnswered (result);
-                    }),
-                false);
+                    window->setVisible (false);
+                    self->updateDialogAnswered (result);
+                });
         });
 }
 
@@ -328,16 +325,13 @@ void Updater::showMessage (const juce::String& title, const juce::String& messag
             auto* dialog = self->replaceDialog (
                 std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon));
             dialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-            platform::putOnDesktopAsBuilt (*dialog);
-            dialog->enterModalState (
-                true,
-                juce::ModalCallbackFunction::create (
-                    [window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int)
-                    {
-                        if (window != nullptr)
-                            window->setVisible (false);
-                    }),
-                false);
+            platform::enterModalState (
+                *dialog,
+                [window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int)
+                {
+                    if (window != nullptr)
+                        window->setVisible (false);
+                });
         });
 }
 
@@ -404,23 +398,20 @@ void Updater::showLaunchFailed (const juce::File& target)
     platform::makeDefaultButton (*dialog, TRANS ("Open Folder"));
     dialog->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    platform::putOnDesktopAsBuilt (*dialog);
-    dialog->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [self = juce::WeakReference<Updater> (this),
-             window = juce::Component::SafePointer<juce::AlertWindow> (dialog), target] (int result)
-            {
-                if (self == nullptr || window == nullptr)
-                    return;
+    platform::enterModalState (
+        *dialog,
+        [self = juce::WeakReference<Updater> (this),
+         window = juce::Component::SafePointer<juce::AlertWindow> (dialog), target] (int result)
+        {
+            if (self == nullptr || window == nullptr)
+                return;
 
-                window->setVisible (false);
+            window->setVisible (false);
 
-                // The file manager opens the folder; no shell sees the path.
-                if (result == 1)
-                    self->options.launch (
-                        juce::StringArray ("xdg-open", target.getParentDirectory().getFullPathName()));
-            }),
-        false);
+            // The file manager opens the folder; no shell sees the path.
+            if (result == 1)
+                self->options.launch (
+                    juce::StringArray ("xdg-open", target.getParentDirectory().getFullPathName()));
+        });
 }
 } // namespace common::updater

@@ -107,20 +107,18 @@ void putTextFieldFirst (juce::AlertWindow& window)
 // refused value never leaves it. Hidden and shown again, its window was mapped anew, and whether
 // JUCE gave the field the returning X focus depended on whether it read the window's focus-out
 // before or after the window manager had focused the window again: about one time in four or
-// five the field showed neither caret nor selection.
+// five the field showed neither caret nor selection. Where the keyboard focus goes once the
+// answer is handled, and where the answering click ends, is platform::enterModalState's doing.
 void enterModal (juce::AlertWindow& window, std::function<void (juce::AlertWindow&, int)> answer)
 {
     const auto askingAgain = window.isShowing();
     putTextFieldFirst (window);
-    platform::putOnDesktopAsBuilt (window);
-    window.enterModalState (true,
-                            juce::ModalCallbackFunction::create (
-                                [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
-                                {
-                                    if (safe != nullptr)
-                                        answer (*safe, result);
-                                }),
-                            false);
+    platform::enterModalState (window,
+                               [safe = SafeWindow (&window), answer = std::move (answer)] (int result)
+                               {
+                                   if (safe != nullptr)
+                                       answer (*safe, result);
+                               });
 
     // The refused text stays, selected with the caret at its end as on a first focus, so that what
     // is typed next replaces it.
@@ -442,7 +440,7 @@ void DialogHelper::resolveSameNameBank (std::function<void()> onOverwrite, const
                              .withButton (TRANS ("Save As"))
                              .withButton (TRANS ("Cancel"));
 
-    juce::AlertWindow::showAsync (
+    platform::showMessageBox (
         options,
         [onOverwrite = std::move (onOverwrite), name, onNewName = std::move (onNewName)] (int result)
         {

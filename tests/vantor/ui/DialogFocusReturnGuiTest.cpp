@@ -1,0 +1,216 @@
+// Where the keyboard and the mouse go once a dialog is answered, through the X server: the focus
+// goes back to the component that had it when the dialog opened (not to the window's first
+// focusable child), and the click that answered, a double click included, ends in the dialog,
+// not in the component that lies beneath it once its window has gone.
+
+#include "vantor/ui/DialogHelper.h"
+
+#include "common/AppSettingsSingleton.h"
+#include "vantor/ui/LookAndFeel.h"
+
+#include "support/MessagePump.h"
+#include "support/Screenshot.h"
+#include "support/XdoTool.h"
+
+#include <gtest/gtest.h>
+
+using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
+using vantor::ui::DialogHelper;
+
+namespace
+{
+/** A focusable area that counts the presses it gets and sees the pointer come. */
+struct WorkArea : public juce::Component
+{
+    WorkArea() { setWantsKeyboardFocus (true); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (hasKeyboardFocus (false) ? juce::Colours::orange : juce::Colours::darkgrey);
+    }
+
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    void mouseMove (const juce::MouseEvent&) override { ++moves; }
+
+    int presses = 0;
+    int moves = 0;
+};
+
+/** A window whose first focusable child is not the one a user works in: the list beneath the
+    dialog's place has the focus. */
+class TablesWindow : public juce::DocumentWindow
+{
+public:
+    TablesWindow()
+        : juce::DocumentWindow ("dialog focus tables", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        content.addAndMakeVisible (first);
+        content.addAndMakeVisible (worked);
+        content.setSize (900, 600);
+        first.setBounds (0, 0, 120, 60);
+        worked.setBounds (0, 80, 900, 520);
+        setContentNonOwned (&content, true);
+        // Over the screen's centre, where a dialog shows when no window of the program is active.
+        setTopLeftPosition (560, 240);
+        setVisible (true);
+    }
+
+    juce::Component content;
+    WorkArea first;  // first in focus order: where JUCE sends the focus when it knows no better
+    WorkArea worked; // where the user works, lying beneath the dialogs (they show over the window)
+};
+
+enum class DialogAnswer
+{
+    returnKey,
+    escapeKey,
+    clickOnYes,
+    doubleClickOnYes
+};
+
+struct DialogAnswerCase
+{
+    const char* name;
+    DialogAnswer answer;
+    bool confirms;
+};
+
+const DialogAnswerCase dialogAnswerCases[] = {
+    {"Return", DialogAnswer::returnKey, true},
+    {"Escape", DialogAnswer::escapeKey, false},
+    {"click on Yes", DialogAnswer::clickOnYes, true},
+    {"double click on Yes", DialogAnswer::doubleClickOnYes, true},
+};
+
+// Each answer is given this many times: the focus went astray only now and then, by timing.
+constexpr int answerRounds = 8;
+
+juce::TextButton* yesButtonOf (juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Yes")
+            return button;
+
+    return nullptr;
+}
+
+juce::String nativeIdOf (juce::Component& component)
+{
+    return juce::String ((juce::pointer_sized_int)component.getWindowHandle());
+}
+
+class DialogFocusReturn : public ::testing::TestWithParam<DialogAnswerCase>
+{
+protected:
+    void SetUp() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        auto* settings = common::AppSettingsSingleton::getInstance();
+        ASSERT_NE (settings, nullptr);
+        settings->setWarnDeleting (true);
+        window = std::make_unique<TablesWindow>();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return window->worked.isShowing(); }));
+    }
+
+    void TearDown() override
+    {
+        DialogHelper::releaseResources();
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** The pointer moved onto the first target, seen there: every input sent before has been
+        handled, since the X server hands the window its events in order. */
+    bool inputHandled()
+    {
+        auto& first = window->first;
+        const auto movesBefore = first.moves;
+        const auto p = first.localPointToGlobal (first.getLocalBounds().getCentre());
+        const auto beside = p.translated (0, 5);
+        return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}) &&
+               runProgram (
+                   {"xdotool", "mousemove", "--sync", juce::String (beside.x), juce::String (beside.y)}) &&
+               pumpMessagesUntil ([&] { return first.moves > movesBefore; });
+    }
+
+    vantor::LookAndFeel lookAndFeel;
+    std::unique_ptr<TablesWindow> window;
+};
+} // namespace
+
+TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
+{
+    const auto& c = GetParam();
+    auto& worked = window->worked;
+
+    for (int round = 0; round < answerRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        // The user works in the list: a click gives it the focus.
+        ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}));
+        ASSERT_TRUE (
+            glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return worked.hasKeyboardFocus (false); }));
+        const auto pressesBefore = worked.presses;
+
+        int confirmed = 0;
+        DialogHelper::confirmDeleteSlot ("Kick", [&] { ++confirmed; });
+        auto* dialog = DialogHelper::getCurrentDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog->isShowing() && dialog->isCurrentlyModal(); }));
+        auto* yes = yesButtonOf (*dialog);
+        ASSERT_NE (yes, nullptr);
+        ASSERT_TRUE (worked.getScreenBounds().contains (yes->getScreenBounds())) << "Yes lies over the list";
+
+        switch (c.answer)
+        {
+            case DialogAnswer::returnKey:
+                ASSERT_TRUE (runProgram ({"xdotool", "key", "Return"}));
+                break;
+            case DialogAnswer::escapeKey:
+                ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
+                break;
+            case DialogAnswer::clickOnYes:
+            case DialogAnswer::doubleClickOnYes:
+            {
+                const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
+                ASSERT_TRUE (
+                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
+                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
+                                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay",
+                                          "80", "1"}));
+                break;
+            }
+        }
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
+        EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
+
+        ASSERT_TRUE (inputHandled());
+        EXPECT_EQ (worked.presses, pressesBefore) << "a press of the answer reached the list beneath";
+
+        // The window manager hands the window its focus back in its own time; JUCE then gives
+        // it to the list, never to the window's first focusable child.
+        const auto back = pumpMessagesUntil (
+            [&] { return worked.hasKeyboardFocus (false) || window->first.hasKeyboardFocus (false); });
+        EXPECT_TRUE (back && worked.hasKeyboardFocus (false))
+            << "the focus went to "
+            << (window->first.hasKeyboardFocus (false) ? "the first child" : "nothing");
+
+        if (HasFailure())
+        {
+            glorvak::test::screenshot ("dialog-focus-return-failed");
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, DialogFocusReturn, ::testing::ValuesIn (dialogAnswerCases),
+                          [] (const ::testing::TestParamInfo<DialogAnswerCase>& info)
+                          { return juce::String (info.param.name).replace (" ", "_").toStdString(); });
