@@ -6,7 +6,6 @@
 
 #include "program/ProgramSteps.h"
 #include "support/DialogLayout.h"
-#include "support/FullDataFolder.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/ModelJsonKeys.h"
@@ -127,10 +126,7 @@ protected:
         BANK named, the collection holding its stored BANKs. */
     void start()
     {
-        FullDataFolder data;
-        data.secondsPerSlot = 1.0;
-        data.storedBanks = storedBanks;
-        ASSERT_TRUE (data.write (user.dataFolder()));
+        ASSERT_TRUE (writeFilledDataFolder (user, storedBanks));
 
         run = std::make_unique<ProgramRun> (user);
         ASSERT_TRUE (run->started());

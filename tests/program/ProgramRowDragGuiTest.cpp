@@ -7,7 +7,6 @@
 // Screenshots of each step go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/FullDataFolder.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +53,7 @@ class ProgramRowDragTest : public ProgramTest
 protected:
     void start()
     {
-        FullDataFolder data;
-        data.secondsPerSlot = 1.0;
-        data.storedBanks = 3;
-        ASSERT_TRUE (data.write (user.dataFolder()));
+        ASSERT_TRUE (writeFilledDataFolder (user, 3));
         ASSERT_TRUE (user.settingsFile().getParentDirectory().createDirectory());
         ASSERT_TRUE (user.settingsFile().replaceWithText (R"({"WarnOverwriting": false})"));
 

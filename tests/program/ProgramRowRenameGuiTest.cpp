@@ -3,7 +3,6 @@
 // open leaves the program running. Screenshots go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/FullDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +69,7 @@ TEST_P (RowMenuRename, TakesTheTypedNameAlsoAfterAClickIntoTheRow)
     const auto& table = GetParam();
 
     // SLOTs with audio (an empty SLOT's row has no "Rename") and stored BANKs.
-    FullDataFolder data;
-    data.secondsPerSlot = 1.0;
-    data.storedBanks = 3;
-    ASSERT_TRUE (data.write (user.dataFolder()));
+    ASSERT_TRUE (writeFilledDataFolder (user, 3));
 
     ProgramRun run (user);
     const auto window = run.waitForMainWindow();

@@ -6,6 +6,7 @@
 
 #include "MainComponent.h"
 #include "preferences/PreferencesComponent.h"
+#include "support/FullDataFolder.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenCapture.h"
 #include "vantor/VantorComponent.h"
@@ -124,6 +125,19 @@ inline juce::String describeDifference (const juce::Image& before, const juce::I
     }
 
     return text + "\n" + sketchSideBySide (before, now);
+}
+
+//==============================================================================
+/** Writes the user's data folder full, as a user who has filled everything leaves it: every SLOT
+    holding a sample of secondsPerSlot (so its row can be dragged, renamed and deleted), every
+    BANK named, and storedBanks BANKs in the collection. False when something could not be
+    written. */
+inline bool writeFilledDataFolder (const ProgramUser& user, int storedBanks, double secondsPerSlot = 1.0)
+{
+    FullDataFolder data;
+    data.secondsPerSlot = secondsPerSlot;
+    data.storedBanks = storedBanks;
+    return data.write (user.dataFolder());
 }
 
 //==============================================================================

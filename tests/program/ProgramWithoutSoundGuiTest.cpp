@@ -5,7 +5,6 @@
 // Screenshots of the message go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/FullDataFolder.h"
 #include "support/TestAudioOutput.h"
 #include "vantor/slot_detail/SlotDetailView.h"
 #include "vantor/ui/MessageManager.h"
@@ -49,10 +48,7 @@ protected:
 
         // Every SLOT holds a sample of 3 s, so that every pad and the editor can play; A and B
         // play one shot.
-        FullDataFolder data;
-        data.secondsPerSlot = 3.0;
-        data.storedBanks = 0;
-        ASSERT_TRUE (data.write (user.dataFolder()));
+        ASSERT_TRUE (writeFilledDataFolder (user, 0, 3.0));
     }
 
     /** The message bar as the program draws a text, in a window of this size: posted in a main

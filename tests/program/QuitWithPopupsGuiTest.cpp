@@ -4,7 +4,6 @@
 // $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/FullDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +38,7 @@ const OpenPopup openPopups[] = {
 TEST_F (ProgramTest, ClosedWithAPopupOpenEndsCleanly)
 {
     // A BANK with a name, whose row menu offers its actions.
-    FullDataFolder data;
-    data.secondsPerSlot = 1.0;
-    data.storedBanks = 0;
-    ASSERT_TRUE (data.write (user.dataFolder()));
+    ASSERT_TRUE (writeFilledDataFolder (user, 0));
 
     for (const auto& popup : openPopups)
     {

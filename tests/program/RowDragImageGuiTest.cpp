@@ -3,7 +3,6 @@
 // Screenshots of the drags go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/FullDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +97,7 @@ const DraggedTable draggedTables[] = {
 TEST_F (ProgramTest, DraggedRowShowsItselfUnderThePointer)
 {
     // SLOTs with audio, as the rows a user drags hold.
-    FullDataFolder data;
-    data.secondsPerSlot = 1.0;
-    data.storedBanks = 0;
-    ASSERT_TRUE (data.write (user.dataFolder()));
+    ASSERT_TRUE (writeFilledDataFolder (user, 0));
 
     ProgramRun run (user);
     const auto window = run.waitForMainWindow();
