@@ -78,9 +78,22 @@ protected:
             return;
 
         const auto dataFolder = harness().getService().getDataSet().getDataFolder();
+        closeMenusAsTheProgramDoesAtQuit();
         window.reset();
         releaseViewSingletons();
         dataFolder.deleteRecursively();
+    }
+
+    /** An open menu is a window of its own that holds the look-and-feel, and JUCE deletes a
+        dismissed one only on its next message: the program dismisses its menus as a quit is
+        asked, before its window and look-and-feel go, and so does the harness here. */
+    static void closeMenusAsTheProgramDoesAtQuit()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto windowsBefore = desktop.getNumComponents();
+
+        if (juce::PopupMenu::dismissAllActiveMenus())
+            pumpMessagesUntil ([&] { return desktop.getNumComponents() < windowsBefore; });
     }
 
     void open (int detailWidth = SlotViewsHarness::viewWidth)
