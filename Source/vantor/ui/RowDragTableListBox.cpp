@@ -4,6 +4,8 @@
 #include "vantor/ui/RowDropGeometry.h"
 #include "vantor/ui/TableRows.h"
 
+#include <utility>
+
 namespace vantor::ui
 {
 RowDragTableListBox::RowDragTableListBox (juce::String own, juce::String foreign)
@@ -15,6 +17,7 @@ RowDragTableListBox::RowDragTableListBox (juce::String own, juce::String foreign
 
 RowDragTableListBox::~RowDragTableListBox()
 {
+    stopWaitingForWindow();
     cancelPendingUpdate();
 }
 
@@ -171,10 +174,50 @@ void RowDragTableListBox::takeFocusAfterDrop()
     // A drop from another program comes while that program has the input focus. The grab asks X
     // for it, and the window's focus-in, which comes later, would hand the focus to whatever had
     // it when the window lost it: the window is made to remember this table instead.
-    if (!windowHadFocus && hasKeyboardFocus (false))
+    if (windowHadFocus)
+        return;
+
+    if (hasKeyboardFocus (false))
     {
         peer->handleFocusLoss();
         peer->handleFocusGain();
     }
+    else
+    {
+        // X refused the grab (the other program's focus was newer than the window's last event):
+        // the window would hand its returning focus to whatever had it before the drop.
+        takeFocusWhenWindowReturns();
+    }
+}
+
+void RowDragTableListBox::takeFocusWhenWindowReturns()
+{
+    if (!std::exchange (waitingForWindow, true))
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+void RowDragTableListBox::stopWaitingForWindow()
+{
+    if (std::exchange (waitingForWindow, false))
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void RowDragTableListBox::globalFocusChanged (juce::Component* focused)
+{
+    // Called on the message thread after each move of the focus; only the first move that finds
+    // the window focused again counts.
+    auto* peer = getPeer();
+
+    if (peer == nullptr || !peer->isFocused())
+        return;
+
+    stopWaitingForWindow();
+
+    // A click that brought the window back chose its own target.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !isShowing())
+        return;
+
+    if (focused != this && !isParentOf (focused))
+        grabKeyboardFocus();
 }
 } // namespace vantor::ui
