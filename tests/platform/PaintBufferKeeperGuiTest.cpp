@@ -13,8 +13,8 @@
 namespace
 {
 using glorvak::test::clickWithXdotool;
+using glorvak::test::pickMenuItemAsAHand;
 using glorvak::test::pumpMessagesUntil;
-using glorvak::test::runProgram;
 using glorvak::test::screenshot;
 
 /** Lights up on a press, as a menu bar's name or a table's row does, and opens a menu under it:
@@ -112,16 +112,17 @@ TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
     // closes as the window manager's answer to that paint comes in.
     ASSERT_TRUE (pumpMessagesUntil (
         [&] { return (aMenuIsOpen() && opener.paints > opener.paintsAtPress) || opener.chosen >= 0; }));
+    const auto menuSeenAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (aMenuIsOpen()) << "the menu closed at once, answering " << opener.chosen;
     screenshot ("paint-buffer-keeper-menu-open");
 
     auto* menu = menuWindow (window);
     ASSERT_NE (menu, nullptr);
     // The first of the two items lies in the menu's upper half.
-    ASSERT_TRUE (runProgram ({"xdotool", "mousemove", "--sync",
-                              juce::String (menu->getScreenX() + menu->getWidth() / 2),
-                              juce::String (menu->getScreenY() + menu->getHeight() / 4)}));
-    ASSERT_TRUE (runProgram ({"xdotool", "click", "1"}));
+    ASSERT_TRUE (pickMenuItemAsAHand (
+        *menu, {menu->getScreenX() + menu->getWidth() / 2, menu->getScreenY() + menu->getHeight() / 4},
+        menuSeenAt))
+        << "the first item lit up under the pointer and took a press";
     ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.chosen >= 0; }));
     EXPECT_EQ (opener.chosen, 1) << "the menu was open to choose its first item from";
 }

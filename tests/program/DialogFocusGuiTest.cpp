@@ -206,10 +206,19 @@ protected:
 
         if (overTree)
         {
-            const auto now = captureTree();
-            ASSERT_TRUE (now.isValid());
+            // The screen under a dialog that has gone shows the dialog until the main window has
+            // painted there again (X keeps no copy of what a window hid), and a busy machine can
+            // leave it so for several captures in a row: the tree is waited for as it was. A click
+            // that reached it selected a row, which stays drawn, and the tree never comes back.
+            juce::Image now;
+            const auto asBefore = run->waitUntil (
+                [&]
+                {
+                    now = capture (layout->userTree() + window.bounds.getPosition());
+                    return now.isValid() && differingShare (now, treeBefore) == 0.0;
+                });
 
-            if (differingShare (now, treeBefore) > 0.0)
+            if (!asBefore)
             {
                 run->screenshot ("dialog-focus-click-reached-the-tree");
                 FAIL() << "the click on Yes reached the tree beneath: "

@@ -18,6 +18,7 @@
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/ModelJsonKeys.h"
 #include "vantor/dataset/SlotJsonKeys.h"
+#include "vantor/ui/LookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -469,17 +470,34 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
     return lines.size() == itemCount ? lines : std::vector<ProgramRun::MenuLine>();
 }
 
-/** Clicks an item of an open menu and waits until the menu has closed, which is how it takes the
-    pick. JUCE's menu lets a click pass when the button comes up less than 250 ms after the menu
-    was made, and then still shows: the item is clicked again. */
+/** True when a line of an open menu shows lit, as JUCE's menu draws the item under the pointer:
+    filled with the highlight colour from just inside the menu's edge, where an unlit line shows
+    the menu's background. */
+inline bool menuLineIsLit (const ProgramRun::MenuLine& line)
+{
+    const juce::Point<int> nearEdge (line.menu.bounds.getX() + 6, line.bounds.getCentreY());
+    const auto pixel = capture ({nearEdge.x, nearEdge.y, 1, 1});
+    return pixel.isValid() && pixel.getPixelAt (0, 0) == vantor::LookAndFeel().findColour (
+                                                             juce::PopupMenu::highlightedBackgroundColourId);
+}
+
+/** Picks an item of an open menu as a hand does, and waits until the menu has closed, which is how
+    it takes the pick: the pointer moved onto the item, the press given once the item shows lit.
+    JUCE's menu lets a click pass when the button comes up less than 250 ms after the menu was
+    made, and then still shows: the item is clicked again. */
 inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
 {
     if (item >= lines.size())
         return false;
 
-    const auto menu = lines[item].menu;
-    return run.clickOnScreenUntil (lines[item].bounds.getCentre(),
-                                   [&menu] { return !ProgramRun::isShown (menu); });
+    const auto& line = lines[item];
+    const auto menu = line.menu;
+
+    if (!run.moveMouse (line.bounds.getCentre()) ||
+        !run.waitUntil ([&] { return menuLineIsLit (line) || !ProgramRun::isShown (menu); }))
+        return false;
+
+    return run.clickOnScreenUntil (line.bounds.getCentre(), [&menu] { return !ProgramRun::isShown (menu); });
 }
 
 /** Opens a menu and picks one of its items, as a user does with the mouse. */

@@ -814,7 +814,16 @@ bool ProgramRun::moveMouse (juce::Point<int> onScreen)
 
 bool ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)
 {
-    return moveMouse (onScreen) && xdotoolSucceeds ({"click", juce::String (button)});
+    if (!moveMouse (onScreen) || !xdotoolSucceeds ({"mousedown", juce::String (button)}))
+        return false;
+
+    // Held for a moment, as a hand holds it: a press and its release sent together reach the
+    // program in one read of its X connection, quicker than any hand, and JUCE's menus let such
+    // a release pass when it comes too soon after they were made. The length is the input's own
+    // shape, no wait for a state.
+    constexpr int handPressMs = 80;
+    juce::Thread::sleep (handPressMs);
+    return xdotoolSucceeds ({"mouseup", juce::String (button)});
 }
 
 bool ProgramRun::click (juce::Point<int> inMainWindow, int button)

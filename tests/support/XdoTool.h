@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace glorvak::test
@@ -25,5 +27,53 @@ inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local
     const auto p = component.localPointToGlobal (local);
     return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}) &&
            runProgram ({"xdotool", "click", juce::String (button)});
+}
+
+/** True when the item of an open popup menu under a point of the screen is drawn highlighted.
+    JUCE's menu hands the item it highlights the accessibility focus, so that state is what the
+    menu paints, read without a capture. */
+inline bool menuItemIsHighlightedAt (juce::Component& menuWindow, juce::Point<int> onScreen)
+{
+    auto* item = menuWindow.getComponentAt (menuWindow.getLocalPoint (nullptr, onScreen));
+
+    for (; item != nullptr && item != &menuWindow; item = item->getParentComponent())
+        if (auto* handler = item->getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+            return handler->hasFocus (false);
+
+    return false;
+}
+
+/** Picks the item of an open popup menu at a point of the screen as a hand does: the pointer
+    moved onto the item, the item shown highlighted, then the left button pressed, held and let
+    go. menuSeenAt is when the test first saw the menu open (juce::Time::getMillisecondCounter).
+
+    JUCE's menu takes a release only 250 ms after it was made, so that the release of the click
+    that opened it picks nothing; a test that moves and clicks the moment it sees the menu is
+    quicker than that, and its click is lost with the menu still open. No hand is that quick: the
+    press is held at least a hand's press, and until that time has passed since the menu was
+    seen (which is after JUCE made it). False when a step failed or the item never lit up. */
+inline bool pickMenuItemAsAHand (juce::Component& menuWindow, juce::Point<int> onScreen,
+                                 juce::uint32 menuSeenAt)
+{
+    constexpr juce::uint32 handPressMs = 100;
+    constexpr juce::uint32 menuTakesReleasesAfterMs = 250;
+
+    // Not "--sync": it waits for ever when the pointer is there already.
+    if (!runProgram ({"xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y)}) ||
+        !pumpMessagesUntil ([&] { return menuItemIsHighlightedAt (menuWindow, onScreen); }))
+        return false;
+
+    if (!runProgram ({"xdotool", "mousedown", "1"}) ||
+        !pumpMessagesUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+    {
+        runProgram ({"xdotool", "mouseup", "1"});
+        return false;
+    }
+
+    const auto pressedAt = juce::Time::getMillisecondCounter();
+    const auto releaseAt = juce::jmax (pressedAt + handPressMs, menuSeenAt + menuTakesReleasesAfterMs + 1);
+    pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() > releaseAt; });
+    return runProgram ({"xdotool", "mouseup", "1"});
 }
 } // namespace glorvak::test
