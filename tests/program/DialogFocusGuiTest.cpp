@@ -141,10 +141,12 @@ protected:
         return window.bounds.getPosition() + inWindow;
     }
 
-    /** The one window besides the main window, once it shows. */
+    /** The one window besides the main window, once it shows with its title: a window that went
+        again before its title was read (a tooltip) is none. */
     ProgramWindow waitForDialog()
     {
-        return run->waitForWindow ([this] (const ProgramWindow& w) { return w.id != window.id; });
+        return run->waitForWindow ([this] (const ProgramWindow& w)
+                                   { return w.id != window.id && ProgramRun::titleOf (w).isNotEmpty(); });
     }
 
     bool waitUntilNoDialog()

@@ -635,10 +635,16 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
     if (!started())
         return windows;
 
-    // JUCE marks each of its windows, popups too, with the process id.
-    for (const auto& id : juce::StringArray::fromLines (
-             xdotool ({"search", "--onlyvisible", "--pid", juce::String (processId)})))
-        if (id.trim().isNotEmpty())
+    // JUCE marks each of its windows, popups too, with the process id. Its tooltip window (named
+    // "tooltip", after its component) is left out: it comes and goes with the pointer's rests, on a
+    // busy machine before a dialog or menu that a step waits for, and no test waits for it.
+    const auto pid = juce::String (processId);
+    auto tooltips = juce::StringArray::fromLines (
+        xdotool ({"search", "--onlyvisible", "--pid", pid, "--name", "^tooltip$"}));
+    tooltips.trim();
+
+    for (const auto& id : juce::StringArray::fromLines (xdotool ({"search", "--onlyvisible", "--pid", pid})))
+        if (id.trim().isNotEmpty() && !tooltips.contains (id.trim()))
             if (auto window = windowWithId (id.trim()); window.isValid())
                 windows.push_back (window);
 
