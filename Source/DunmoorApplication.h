@@ -24,6 +24,7 @@ public:
     {
     public:
         explicit MainWindow (const juce::String& name);
+        ~MainWindow() override;
 
         void closeButtonPressed() override;
 

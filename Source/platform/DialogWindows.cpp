@@ -1,5 +1,6 @@
 #include "platform/DialogWindows.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ void handFocusBack()
     pointer, and JUCE's mouse source hands it to whatever lies there: a row of the window beneath.
     The covers go once the buttons are up and no press has come for a double click's time.
     Message thread. */
-class ClickShields : public juce::DeletedAtShutdown, private juce::Timer
+class ClickShields : public juce::DeletedAtShutdown, private juce::Timer, private juce::ComponentListener
 {
 public:
     ~ClickShields() override
@@ -76,6 +77,8 @@ public:
         if (instance == this)
             instance = nullptr;
     }
+
+    static ClickShields* getIfMade() { return instance; }
 
     static ClickShields& get()
     {
@@ -102,13 +105,27 @@ public:
             if (window == nullptr || window == dialog || !window->isShowing() || isCovered (*window))
                 continue;
 
-            auto& shield = *shields.emplace_back (std::make_unique<Shield> (*this));
-            window->addAndMakeVisible (shield);
-            shield.setBounds (window->getLocalBounds());
+            auto& cover = covers.emplace_back (Cover{window, std::make_unique<Shield> (*this)});
+            window->addAndMakeVisible (*cover.shield);
+            cover.shield->setBounds (window->getLocalBounds());
+            window->addComponentListener (this);
         }
 
         pressed();
         startTimer (checkIntervalMs);
+    }
+
+    /** Takes the shield out of a window that is about to be deleted. */
+    void leave (juce::Component& window)
+    {
+        const auto found = std::find_if (covers.begin(), covers.end(),
+                                         [&window] (const Cover& cover) { return cover.window == &window; });
+
+        if (found == covers.end())
+            return;
+
+        takeOut (*found);
+        covers.erase (found);
     }
 
 private:
@@ -130,13 +147,27 @@ private:
         ClickShields& owner; // owns this shield
     };
 
+    /** A window and the shield over it; the window outlives its entry (see componentBeingDeleted). */
+    struct Cover
+    {
+        juce::Component* window;
+        std::unique_ptr<Shield> shield;
+    };
+
     bool isCovered (const juce::Component& window) const
     {
-        for (const auto& shield : shields)
-            if (shield->getParentComponent() == &window)
-                return true;
+        return std::any_of (covers.begin(), covers.end(),
+                            [&window] (const Cover& cover) { return cover.window == &window; });
+    }
 
-        return false;
+    // JUCE tells this before the deleted window lets its children go; a ResizableWindow's own
+    // destructor, which wants no child of ours left, runs earlier still and calls leave() itself.
+    void componentBeingDeleted (juce::Component& window) override { leave (window); }
+
+    void takeOut (Cover& cover)
+    {
+        cover.window->removeComponentListener (this);
+        cover.window->removeChildComponent (cover.shield.get());
     }
 
     void pressed() { lastPressMs = juce::Time::getMillisecondCounter(); }
@@ -155,16 +186,15 @@ private:
 
     void lower()
     {
-        for (auto& shield : shields)
-            if (auto* window = shield->getParentComponent())
-                window->removeChildComponent (shield.get());
+        for (auto& cover : covers)
+            takeOut (cover);
 
-        shields.clear();
+        covers.clear();
     }
 
     static constexpr int checkIntervalMs = 50;
 
-    std::vector<std::unique_ptr<Shield>> shields;
+    std::vector<Cover> covers;
     juce::uint32 lastPressMs = 0;
     static inline ClickShields* instance = nullptr;
 };
@@ -211,6 +241,14 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
 
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
+}
+
+void withdrawFrom (juce::Component& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* shields = ClickShields::getIfMade())
+        shields->leave (window);
 }
 
 void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer)

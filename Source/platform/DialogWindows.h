@@ -54,6 +54,12 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
     (an editor of its own) keeps it there. Message thread. */
 void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer);
 
+/** Takes out of a window every component the dialogs put into it (the covers over the program's
+    windows after an answer by the mouse). JUCE's ResizableWindow wants no child but its own left
+    when its destructor runs, before any listener hears of the deletion: such a window calls this
+    from its own destructor. Other windows are left by themselves. Message thread. */
+void withdrawFrom (juce::Component& window);
+
 /** JUCE's own asynchronous message box (AlertWindow::showAsync), opened and answered as
     enterModalState does: the box is JUCE's, made and deleted by it. Message thread. */
 void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onAnswer);

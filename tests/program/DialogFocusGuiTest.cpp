@@ -5,7 +5,6 @@
 // failed step go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/DialogLayout.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/ModelJsonKeys.h"
@@ -50,20 +49,6 @@ const DialogRoad dialogRoads[] = {
     {"collection delete, Yes by Return", Road::collectionDelete, Answer::returnKey},
     {"collection delete, Yes by a click", Road::collectionDelete, Answer::clickOnYes},
 };
-
-/** Where Yes lies in a confirmation, from its bottom centre: AlertWindow centres its buttons
-    under the message, so the place holds whatever the message's width. */
-juce::Point<int> yesFromBottomCentre()
-{
-    const auto layout = layOutDialog (
-        [] {
-            vantor::ui::DialogHelper::showConfirmDialog (TRANS ("Delete BANK"), TRANS ("Are you sure?"), {},
-                                                         false);
-        },
-        TRANS ("Yes"));
-    return layout.button.getCentre() -
-           juce::Point<int> (layout.dialog.getCentreX(), layout.dialog.getBottom());
-}
 
 juce::var parsedFile (const juce::File& file)
 {
@@ -199,8 +184,7 @@ protected:
             return;
         }
 
-        const auto yes =
-            juce::Point<int> (dialog.bounds.getCentreX(), dialog.bounds.getBottom()) + yesFromBottom;
+        const auto yes = yesOn (dialog);
         const auto overTree = watchTree && (layout->userTree() + window.bounds.getPosition()).contains (yes);
         clicksOverTree += overTree ? 1 : 0;
         ASSERT_TRUE (run->clickOnScreenUntil (yes, [&dialog] { return !ProgramRun::isShown (dialog); }));
@@ -276,7 +260,6 @@ protected:
     std::unique_ptr<ProgramRun> run;
     ProgramWindow window;
     std::unique_ptr<WindowLayout> layout;
-    juce::Point<int> yesFromBottom = yesFromBottomCentre();
     juce::Image treeBefore; // the browser's tree before the first dialog
     bool watchTree = false; // the tree shows where the layout has it (the collection is closed)
     int clicksOverTree = 0;

@@ -6,6 +6,7 @@
 
 #include "MainComponent.h"
 #include "preferences/PreferencesComponent.h"
+#include "support/DialogLayout.h"
 #include "support/FullDataFolder.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenCapture.h"
@@ -412,6 +413,28 @@ private:
 
     std::unique_ptr<MainComponent> main;
 };
+
+//==============================================================================
+/** Where Yes lies in a confirmation, from its bottom centre: AlertWindow centres its buttons
+    under the message, so the place holds whatever the message's width. */
+inline juce::Point<int> yesFromBottomCentre()
+{
+    const auto layout = layOutDialog (
+        [] {
+            vantor::ui::DialogHelper::showConfirmDialog (TRANS ("Delete BANK"), TRANS ("Are you sure?"), {},
+                                                         false);
+        },
+        TRANS ("Yes"));
+    return layout.button.getCentre() -
+           juce::Point<int> (layout.dialog.getCentreX(), layout.dialog.getBottom());
+}
+
+/** Yes of a confirmation that shows, on the screen. */
+inline juce::Point<int> yesOn (const ProgramWindow& confirmation)
+{
+    return juce::Point<int> (confirmation.bounds.getCentreX(), confirmation.bounds.getBottom()) +
+           yesFromBottomCentre();
+}
 
 //==============================================================================
 // The menu bar: its names in the main window, and the items of each menu in their order on the

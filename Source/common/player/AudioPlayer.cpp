@@ -10,9 +10,9 @@ constexpr int readAheadSamples = 0x8000;
 constexpr int outputChannels = 2;
 const char* const deviceTypeName = "ALSA";
 
-// How often a playing transport looks at its device, and how long the device may ask for no
-// block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card before it
-// writes anyway, so a live device never stays silent that long.
+// How often a playing transport looks at its device's block count, and how long the device may ask
+// for no block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card
+// before it writes anyway, so a live device never stays silent that long.
 constexpr int outputWatchIntervalMs = 250;
 constexpr juce::uint32 silentOutputLimitMs = 3000;
 } // namespace
@@ -72,12 +72,32 @@ void AudioPlayer::openDefaultDevice()
         for (auto* type : deviceManager.getAvailableDeviceTypes())
             if (type->getTypeName() == deviceTypeName)
                 deviceManager.setCurrentAudioDeviceType (deviceTypeName, true);
+
+    // A device just opened has had no time to ask for a block yet.
+    blocksSeen = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    blocksMovedAt = juce::Time::getMillisecondCounter();
 }
 
-bool AudioPlayer::hasOutput() const
+bool AudioPlayer::hasOutput()
 {
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isPlaying();
+    // The device manager keeps only a device that opened and started. Whether it still runs is
+    // read from the block count, never from the device: JUCE's ALSA device answers isPlaying()
+    // from an error text that its own thread writes when it fails.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        return false;
+
+    // A count that has not moved since the last look means no block since then, however long
+    // ago that look was.
+    const auto blocks = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (blocks != blocksSeen)
+    {
+        blocksSeen = blocks;
+        blocksMovedAt = now;
+    }
+
+    return now - blocksMovedAt < silentOutputLimitMs;
 }
 
 void AudioPlayer::reopenDefaultDevice()
@@ -200,7 +220,7 @@ void AudioPlayer::startOrStop (bool restart)
         loopingSource->setNextReadPosition (loopingSource->getLoopRange().getStart());
 
     loopingSource->start();
-    watchOutput();
+    startTimer (outputWatchIntervalMs);
 }
 
 void AudioPlayer::setLoopRange (juce::Range<double> seconds)
@@ -318,33 +338,12 @@ void AudioPlayer::followDefaultDevice()
 }
 
 //==============================================================================
-void AudioPlayer::watchOutput()
-{
-    blocksSeen = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    blocksMovedAt = juce::Time::getMillisecondCounter();
-    startTimer (outputWatchIntervalMs);
-}
-
 void AudioPlayer::timerCallback()
 {
     if (!loopingSource->isPlaying())
-    {
         stopTimer();
-        return;
-    }
-
-    const auto blocks = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (blocks != blocksSeen)
-    {
-        blocksSeen = blocks;
-        blocksMovedAt = now;
-    }
-    else if (now - blocksMovedAt >= silentOutputLimitMs)
-    {
+    else if (!hasOutput())
         loseOutput();
-    }
 }
 
 void AudioPlayer::loseOutput()

@@ -20,8 +20,12 @@ namespace common::player
 // what is heard, so that no view shows a preview that never ends.
 //
 // Threads: every operation runs on the message thread; change messages arrive there too. The
-// audio device thread pulls blocks from the looping source, and the thread "audio file preview"
-// reads ahead from the loaded source (and with it the program's readers for the user's files).
+// audio device thread pulls blocks from the looping source and counts them in an atomic (the
+// transport and the source player guard what else they share with their own locks), and the
+// thread "audio file preview" reads ahead from the loaded source (and with it the program's
+// readers for the user's files). The message thread opens and closes the device, but never asks
+// a running device for its state: it learns that the device has gone from the block count
+// standing still.
 class AudioPlayer : public juce::ChangeBroadcaster,
                     private juce::ChangeListener,
                     private juce::Timer,
@@ -90,12 +94,13 @@ private:
     void stopTransport();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
-    bool hasOutput() const;
+    // A device is open and has asked for a block within the silence limit, as far as the
+    // message thread has seen the count move.
+    bool hasOutput();
     juce::String describeDevices() const;
     void openDefaultDevice();
     void reopenDefaultDevice();
     void followDefaultDevice();
-    void watchOutput();
     void loseOutput();
     void reportNoOutput();
 
@@ -116,7 +121,8 @@ private:
     juce::String failedDeviceSnapshot;
     // Set once the missing output has been told, cleared when an output plays again.
     bool noOutputReported = false;
-    // While playing: the device's block count last seen and when it last moved.
+    // The device's block count last seen on the message thread and when it last moved (or the
+    // device opened).
     juce::uint32 blocksSeen = 0;
     juce::uint32 blocksMovedAt = 0;
 
