@@ -26,6 +26,7 @@ public:
         explicit MainWindow (const juce::String& name);
 
         void closeButtonPressed() override;
+        void focusGained (FocusChangeType cause) override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
