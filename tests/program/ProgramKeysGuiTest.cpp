@@ -66,6 +66,7 @@ struct TableBehindOverlay
 };
 
 constexpr int rowBehindOverlay = 1;
+constexpr size_t languageRows = 9; // in the overlay's language list
 
 const TableBehindOverlay tablesBehindOverlay[] = {
     {"BANK", &WindowLayout::bankRowCentre, "bank 1"},
@@ -129,8 +130,8 @@ TEST_F (KeysAtStart, RenameTheFirstBankBeforeAnyClick)
 
 // With a row selected and the preferences open, keys that would change the row (Space: the
 // FAVORITE star; F2, a name, Return: a rename; Delete: its dialog; Down: another row; Escape)
-// change nothing and open nothing; the overlay stays open and takes a click on a switch after
-// them. Closed with its button, the keys are the table's again: F2 renames the row selected
+// change nothing and open nothing; the overlay stays open and takes a click on its language list
+// after them. Closed with its button, the keys are the table's again: F2 renames the row selected
 // before, adding to the name it had at the start. The saved names and FAVORITE are those of the
 // start but for that rename.
 TEST_P (KeysBehindPreferences, ChangeNothingAndComeBackToTheRowOnceClosed)
@@ -148,14 +149,10 @@ TEST_P (KeysBehindPreferences, ChangeNothingAndComeBackToTheRowOnceClosed)
     ASSERT_TRUE (run->key ("Escape"));
     run->screenshot (juce::String ("keys-behind-preferences-") + table.name);
 
-    // The click comes after the keys: the switch shows it only when the overlay still shows.
-    const auto toggle = layout->preferencesToggle ("Show tooltips");
-    const auto captureToggle = [&]
-    { return captureInMainWindow (*run, toggle.withWidth (toggle.getHeight() * 3 / 2)); };
-    const auto toggleBefore = captureToggle();
-    ASSERT_TRUE (run->click (toggle.getCentre()));
-    ASSERT_TRUE (waitUntilAreaChanged (*run, *layout, captureToggle, toggleBefore).isValid())
-        << "the overlay took the click after the keys";
+    // The click comes after the keys: the language list opens only while the overlay shows.
+    // English, the language already chosen, is picked again: nothing changes.
+    ASSERT_TRUE (pickMenuItem (*run, layout->preferencesLanguageBox().getCentre(), languageRows, 0))
+        << "the overlay took a click after the keys";
 
     ASSERT_TRUE (closePreferences (*run, *layout));
     // The name is added to, not replaced: a rename behind the overlay would show in it.
