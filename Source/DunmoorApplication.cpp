@@ -89,6 +89,21 @@ void DunmoorApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+void DunmoorApplication::MainWindow::focusGained (FocusChangeType cause)
+{
+    juce::DocumentWindow::focusGained (cause);
+
+    // JUCE gives the focus to the window itself when none of its components has had it yet (the
+    // window's first focus after start) or the one that had it has gone: the keys would then act
+    // on nothing until a click. They go to their home instead.
+    if (!hasKeyboardFocus (false))
+        return;
+
+    if (auto* main = dynamic_cast<MainComponent*> (getContentComponent()))
+        if (auto& home = main->getKeysHome(); home.isShowing())
+            home.grabKeyboardFocus();
+}
+
 //==============================================================================
 DunmoorApplication::DunmoorApplication() = default;
 DunmoorApplication::~DunmoorApplication() = default;

@@ -189,6 +189,11 @@ MainComponent::~MainComponent()
     mainCommandTarget.reset();
 }
 
+juce::Component& MainComponent::getKeysHome() noexcept
+{
+    return vantorComponent->getBankView().getTable();
+}
+
 void MainComponent::closePopups()
 {
     // An open menu (of the bar, a row or a combo box) is a window of its own that holds the

@@ -75,6 +75,10 @@ public:
     juce::Viewport& getViewport() noexcept { return *viewport; }
     TooltipHandler& getTooltipHandler() noexcept { return *tooltipHandler; }
 
+    /** Where the keys go when nothing in the window has them: the BANK table, whose selected row
+        is the current BANK that every other view follows. */
+    juce::Component& getKeysHome() noexcept;
+
     static constexpr int initialWidth = 1280;
     static constexpr int initialHeight = 800;
     /** Below this the main view scrolls instead of shrinking. */

@@ -75,6 +75,29 @@ void PreferencesComponent::Content::resized()
 }
 
 //==============================================================================
+/** Tells the overlay whenever it starts or stops showing: its own visibility, a parent's, the
+    window's (minimised and back) or a new parent or window. */
+class PreferencesComponent::ShowingWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowingWatcher (PreferencesComponent& overlayToWatch)
+        : juce::ComponentMovementWatcher (&overlayToWatch)
+        , overlay (overlayToWatch)
+    {
+    }
+
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged() override { overlay.holdKeysWhileShowing(); }
+    void componentVisibilityChanged() override { overlay.holdKeysWhileShowing(); }
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+private:
+    PreferencesComponent& overlay; // owns this watcher
+};
+
+//==============================================================================
 PreferencesComponent::PreferencesComponent()
 {
     closeButton = std::make_unique<juce::DrawableButton> ("closeButton", juce::DrawableButton::ImageRaw);
@@ -96,10 +119,12 @@ PreferencesComponent::PreferencesComponent()
     viewport->setViewedComponent (content.get(), false);
 
     setVisible (false);
+    showingWatcher = std::make_unique<ShowingWatcher> (*this);
 }
 
 PreferencesComponent::~PreferencesComponent()
 {
+    showingWatcher.reset();
     if (auto* parent = parentRef.getComponent())
         parent->removeComponentListener (this);
     closeButton->removeListener (this);
@@ -164,6 +189,30 @@ void PreferencesComponent::buttonClicked (juce::Button* button)
 {
     if (button == closeButton.get())
         setVisible (false);
+}
+
+void PreferencesComponent::holdKeysWhileShowing()
+{
+    if (isShowing())
+    {
+        if (!isCurrentlyModal (false))
+            enterModalState (false); // the focus stays behind, see the class note
+    }
+    else if (isCurrentlyModal (false))
+    {
+        exitModalState (0);
+    }
+}
+
+bool PreferencesComponent::keyPressed (const juce::KeyPress&)
+{
+    return true; // no key goes on to the view it dims, nor closes it
+}
+
+bool PreferencesComponent::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    const auto* dimmed = getParentComponent();
+    return dimmed == nullptr || (target != dimmed && !dimmed->isParentOf (target));
 }
 
 void PreferencesComponent::localeChanged()

@@ -131,9 +131,18 @@ TEST_F (PreferencesFixture, OneMoreControlMakesTheListScroll)
 TEST_F (PreferencesFixture, OnlyTheCloseButtonHidesTheOverlay)
 {
     overlay.setVisible (true);
-    // Keys do nothing (a click on the dimmed area lands on the overlay itself, which ignores it).
-    EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (overlay.isVisible());
+    // Keys do nothing but end with the overlay: none goes on to the view it dims, whose focused
+    // table would act on it (a click on the dimmed area lands on the overlay itself, which
+    // ignores it).
+    for (const auto& key :
+         {juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::tabKey),
+          juce::KeyPress (juce::KeyPress::F2Key), juce::KeyPress (juce::KeyPress::deleteKey),
+          juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::downKey)})
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_TRUE (overlay.keyPressed (key));
+        EXPECT_TRUE (overlay.isVisible());
+    }
 
     overlay.getCloseButton().triggerClick();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return !overlay.isVisible(); }));

@@ -61,47 +61,22 @@ protected:
         run.reset();
     }
 
-    juce::Image captureInWindow (juce::Rectangle<int> area) const
-    {
-        return capture (area.translated (window.bounds.getX(), window.bounds.getY()));
-    }
+    juce::Image captureInWindow (juce::Rectangle<int> area) const { return captureInMainWindow (*run, area); }
 
-    // The mouse rests where it lights up nothing, so that a capture shows a control as it is.
-    bool rest() { return run->moveMouse (window.bounds.getPosition() + layout->restingPoint()); }
+    bool rest() { return restMouse (*run, *layout); }
 
     bool waitUntilShown (const std::function<juce::Image()>& captureNow, const juce::Image& expected)
     {
         return rest() && run->waitUntil ([&] { return differingShare (captureNow(), expected) == 0.0; });
     }
 
-    /** Waits until the area shows something else than before and has stopped changing (a control
-        the mouse has just left is repainted once more), and returns that. */
     juce::Image waitUntilChanged (const std::function<juce::Image()>& captureNow, const juce::Image& before)
     {
-        if (!rest())
-            return {};
-
-        return waitForSteadyCapture (*run, captureNow,
-                                     [&before] (const juce::Image& now)
-                                     { return differingShare (now, before) > 0.0; });
+        return waitUntilAreaChanged (*run, *layout, captureNow, before);
     }
 
-    void openPreferences()
-    {
-        const auto panel = layout->preferencesPanel();
-        ASSERT_TRUE (rest());
-        const auto closed = captureInWindow (panel);
-        ASSERT_TRUE (pickMenuItem (*run, fileMenu, fileItemCount, preferencesItem));
-        ASSERT_TRUE (waitUntilChanged ([&] { return captureInWindow (panel); }, closed).isValid());
-    }
-
-    void closePreferences()
-    {
-        const auto panel = layout->preferencesPanel();
-        const auto open = captureInWindow (panel);
-        ASSERT_TRUE (run->click (layout->preferencesCloseCentre()));
-        ASSERT_TRUE (waitUntilChanged ([&] { return captureInWindow (panel); }, open).isValid());
-    }
+    void openPreferences() { ASSERT_TRUE (::glorvak::test::openPreferences (*run, *layout)); }
+    void closePreferences() { ASSERT_TRUE (::glorvak::test::closePreferences (*run, *layout)); }
 
     // The switch picture at the left of a toggle (1.5 times as wide as the toggle is high),
     // without its text, which changes with the language.

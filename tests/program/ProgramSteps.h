@@ -537,6 +537,59 @@ inline bool renameFromRowMenu (ProgramRun& run, juce::Point<int> row, size_t ite
     return pickMenuLine (run, openMenuLines (run, row, itemCount, 3), itemCount - 1) && run.typeText (name);
 }
 
+/** The part of the screen that an area of the main window shows (main window coordinates). */
+inline juce::Image captureInMainWindow (const ProgramRun& run, juce::Rectangle<int> area)
+{
+    const auto window = run.mainWindow();
+    return capture (area.translated (window.bounds.getX(), window.bounds.getY()));
+}
+
+/** Moves the mouse where it lights up nothing, so that a capture shows a control as it is. */
+inline bool restMouse (ProgramRun& run, WindowLayout& layout)
+{
+    return run.moveMouse (run.mainWindow().bounds.getPosition() + layout.restingPoint());
+}
+
+/** Rests the mouse and waits until the area shows something else than before and has stopped
+    changing (a control the mouse has just left is repainted once more), and returns that;
+    invalid when it never does. */
+inline juce::Image waitUntilAreaChanged (ProgramRun& run, WindowLayout& layout,
+                                         const std::function<juce::Image()>& captureNow,
+                                         const juce::Image& before)
+{
+    if (!restMouse (run, layout))
+        return {};
+
+    return waitForSteadyCapture (
+        run, captureNow, [&before] (const juce::Image& now) { return differingShare (now, before) > 0.0; });
+}
+
+/** File > Preferences, picked with the mouse; true once the overlay's panel shows. */
+inline bool openPreferences (ProgramRun& run, WindowLayout& layout)
+{
+    const auto panel = layout.preferencesPanel();
+
+    if (!restMouse (run, layout))
+        return false;
+
+    const auto closed = captureInMainWindow (run, panel);
+    return pickMenuItem (run, fileMenu, fileItemCount, preferencesItem) &&
+           waitUntilAreaChanged (
+               run, layout, [&] { return captureInMainWindow (run, panel); }, closed)
+               .isValid();
+}
+
+/** A click on the overlay's close button; true once its panel has gone. */
+inline bool closePreferences (ProgramRun& run, WindowLayout& layout)
+{
+    const auto panel = layout.preferencesPanel();
+    const auto open = captureInMainWindow (run, panel);
+    return run.click (layout.preferencesCloseCentre()) &&
+           waitUntilAreaChanged (
+               run, layout, [&] { return captureInMainWindow (run, panel); }, open)
+               .isValid();
+}
+
 /** Renames a BANK as a user does: selects its row, F2, types the name, Return. */
 inline bool renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::String& name)
 {
