@@ -637,10 +637,11 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
 
     // JUCE marks each of its windows, popups too, with the process id. Its tooltip window (named
     // "tooltip", after its component) is left out: it comes and goes with the pointer's rests, on a
-    // busy machine before a dialog or menu that a step waits for, and no test waits for it.
+    // busy machine before a dialog or menu that a step waits for, and no test waits for it ("--all":
+    // xdotool otherwise lists the windows that match either the pid or the name).
     const auto pid = juce::String (processId);
     auto tooltips = juce::StringArray::fromLines (
-        xdotool ({"search", "--onlyvisible", "--pid", pid, "--name", "^tooltip$"}));
+        xdotool ({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^tooltip$"}));
     tooltips.trim();
 
     for (const auto& id : juce::StringArray::fromLines (xdotool ({"search", "--onlyvisible", "--pid", pid})))
