@@ -55,8 +55,14 @@ void handFocusBack()
         return;
 
     // Only a window that has the focus already: grabbing it for another would take it from
-    // whatever program the user is in now, or show a minimised window.
-    if (auto* peer = owner->getPeer(); peer != nullptr && peer->isFocused())
+    // whatever program the user is in now, or show a minimised window. JUCE's own record of the
+    // focus says so, not a question to X: right after a dialog's window has gone, X's focus rests
+    // on the frame the window manager had put round it, which the window manager is destroying,
+    // and a query that walks up from it fails now and then (JUCE's debug build prints the X
+    // error). A window that gets its focus back later gives it to the owner itself, as recorded
+    // in noteFocusOwner.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && focused->getTopLevelComponent() == owner->getTopLevelComponent())
         owner->grabKeyboardFocus();
 }
 

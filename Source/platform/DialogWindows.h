@@ -47,7 +47,7 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
     beneath once the dialog's window has gone.
 
     After onAnswer, once no dialog is left open, the noted component gets the keyboard focus
-    back when its window has the focus now; otherwise JUCE gives it back when the window next
+    back when JUCE holds the focus in its window now; otherwise JUCE gives it back when the window next
     gets the focus (the component was recorded as the window's last focused one when the dialog
     opened), so that a dialog closed while its window is minimised, or while another program is
     in front, takes the focus from nobody. An answer that put the focus into the noted component

@@ -23,11 +23,7 @@ juce::String slotName (const ProgramUser& user, int slot)
 }
 } // namespace
 
-// Disabled until the close right after an answer is clean in the sanitizer build: there, with the
-// window closed at once after the dialog has gone, the program still printed JUCE's X error
-// "BadWindow ... X_QueryTree" (a configure of a window already destroyed), and with the close sent
-// before the dialog had gone, the quit came before the answer's paste. The optimised build passes.
-TEST_F (ProgramTest, DISABLED_ClosedRightAfterAClickOnADialogsYesEndsCleanly)
+TEST_F (ProgramTest, ClosedRightAfterAClickOnADialogsYesEndsCleanly)
 {
     for (const auto delayMs : closeDelaysMs)
     {
