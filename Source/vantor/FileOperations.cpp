@@ -1,6 +1,7 @@
 #include "vantor/FileOperations.h"
 
 #include "common/AppInfo.h"
+#include "platform/DialogWindows.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 #include "vantor/ui/MessageBoxIconTypeComponent.h"
@@ -51,13 +52,18 @@ bool startWorker (const juce::String& title, DialogHelper::CommandThread::Job jo
 void launchChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
                     std::function<void (const juce::File&)> onFile)
 {
+    // JUCE's chooser enters its modal state itself; the focus goes back once its answer (and a
+    // job or dialog that the answer starts) is over.
+    auto focusNote = platform::noteFocusForModalWindow();
     auto* launched = DialogHelper::setCurrentFileChooser (std::move (chooser));
     launched->launchAsync (flags,
-                           [onFile = std::move (onFile)] (const juce::FileChooser& finished)
+                           [onFile = std::move (onFile),
+                            focusNote = std::move (focusNote)] (const juce::FileChooser& finished) mutable
                            {
                                const auto file = finished.getResult();
                                if (file != juce::File())
                                    onFile (file);
+                               focusNote.reset();
                            });
 }
 } // namespace
