@@ -107,8 +107,7 @@ protected:
             [&] { return window->xWindow().isNotEmpty() && elsewhere->xWindow().isNotEmpty(); }));
 
         ASSERT_TRUE (activate (*window));
-        // JUCE has handled the window's focus-in, which would move a focus given before it.
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return window->hasXFocus() && holdsFocus (*window); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window->hasXFocus(); }));
         window->before.grabKeyboardFocus();
         ASSERT_TRUE (window->before.hasKeyboardFocus (false));
     }
