@@ -3,7 +3,6 @@
 #include "platform/FocusHandBack.h"
 
 #include <algorithm>
-
 #include <memory>
 #include <utility>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "platform/FocusHandBack.h"
 
+#include "platform/XInputFocus.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -104,7 +106,7 @@ private:
 
             auto* peer = component->getPeer();
 
-            if (peer == nullptr || !peer->isFocused() ||
+            if (peer == nullptr || !holdsInputFocus (*peer) ||
                 component->isCurrentlyBlockedByAnotherModalComponent())
             {
                 waiting.push_back (std::move (target));
@@ -139,7 +141,7 @@ void FocusHandBack::give (juce::Component& component)
 
     // Only a window that has the X focus already: grabbing it for another would take it from the
     // program the user is in now, or show a minimised window.
-    if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
+    if (auto* peer = component.getPeer(); peer != nullptr && holdsInputFocus (*peer))
         moveFocusTo (component);
     else
         waiting.wait (component);

@@ -1,5 +1,6 @@
 #include "platform/FocusHandBack.h"
 #include "platform/StrandedXEventWaker.h"
+#include "platform/XInputFocus.h"
 
 #include "platform/WindowTest.h"
 #include "support/MessagePump.h"
@@ -125,6 +126,19 @@ protected:
     platform::StrandedXEventWaker waker; // as in the program
     std::unique_ptr<ThreeBoxWindow> window, elsewhere;
 };
+
+// The hand-back's one question to X: the window manager gives the focus to the program's own
+// window, not to the frame round it, so the focused window alone tells which window has it.
+TEST_F (FocusHandBackGui, TheWindowWithTheFocusIsTheOneXFocusesOn)
+{
+    EXPECT_TRUE (platform::holdsInputFocus (*window->getPeer()));
+    EXPECT_FALSE (platform::holdsInputFocus (*elsewhere->getPeer()));
+
+    leaveWindow();
+
+    EXPECT_FALSE (platform::holdsInputFocus (*window->getPeer()));
+    EXPECT_TRUE (platform::holdsInputFocus (*elsewhere->getPeer()));
+}
 
 TEST_F (FocusHandBackGui, GivesTheKeysNowWhenTheWindowHasTheFocus)
 {

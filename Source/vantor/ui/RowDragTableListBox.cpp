@@ -1,6 +1,7 @@
 #include "vantor/ui/RowDragTableListBox.h"
 
 #include "platform/FocusHandBack.h"
+#include "platform/XInputFocus.h"
 
 #include "vantor/ui/RowDragImage.h"
 #include "vantor/ui/RowDropGeometry.h"
@@ -169,7 +170,7 @@ void RowDragTableListBox::takeFocusAfterDrop()
 
     // Taken before the drop is handed on, so that a dialog the drop opens (an overwrite to
     // confirm) takes the focus after it, not before.
-    const bool windowHadFocus = peer->isFocused();
+    const bool windowHadFocus = platform::holdsInputFocus (*peer);
     grabKeyboardFocus();
 
     // A drop from another program comes while that program has the input focus. The grab asks X
