@@ -1,7 +1,6 @@
 #include "vantor/FileOperations.h"
 
 #include "common/AppInfo.h"
-#include "platform/DialogWindows.h"
 #include "vantor/ui/DialogHelper.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 #include "vantor/ui/MessageBoxIconTypeComponent.h"
@@ -47,25 +46,6 @@ bool startWorker (const juce::String& title, DialogHelper::CommandThread::Job jo
         std::make_unique<DialogHelper::CommandThread> (title, std::move (job), true, note));
     return true;
 }
-
-/** Launches a chooser held by DialogHelper; its result (none when cancelled) goes to onFile. */
-void launchChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
-                    std::function<void (const juce::File&)> onFile)
-{
-    // JUCE's chooser enters its modal state itself; the focus goes back once its answer (and a
-    // job or dialog that the answer starts) is over.
-    auto focusNote = platform::noteFocusForModalWindow();
-    auto* launched = DialogHelper::setCurrentFileChooser (std::move (chooser));
-    launched->launchAsync (flags,
-                           [onFile = std::move (onFile),
-                            focusNote = std::move (focusNote)] (const juce::FileChooser& finished) mutable
-                           {
-                               const auto file = finished.getResult();
-                               if (file != juce::File())
-                                   onFile (file);
-                               focusNote.reset();
-                           });
-}
 } // namespace
 
 void showExportDriveDialog (service::IVantorDataMediator* service)
@@ -82,18 +62,20 @@ void showImportDriveDialog (service::IVantorDataMediator* service)
 
 void showBackupChooser (service::IVantorDataMediator* service)
 {
-    launchChooser (std::make_unique<juce::FileChooser> (
-                       TRANS ("Save As"), defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true),
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::warnAboutOverwriting,
-                   [service] (const juce::File& zipFile) { runBackup (service, zipFile); });
+    DialogHelper::launchFileChooser (
+        std::make_unique<juce::FileChooser> (TRANS ("Save As"),
+                                             defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true),
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [service] (const juce::File& zipFile) { runBackup (service, zipFile); });
 }
 
 void showRestoreChooser (service::IVantorDataMediator* service)
 {
-    launchChooser (std::make_unique<juce::FileChooser> (TRANS ("Open"), documentsFolder(), "*.zip", true),
-                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                   [service] (const juce::File& zipFile) { confirmRestore (service, zipFile); });
+    DialogHelper::launchFileChooser (
+        std::make_unique<juce::FileChooser> (TRANS ("Open"), documentsFolder(), "*.zip", true),
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [service] (const juce::File& zipFile) { confirmRestore (service, zipFile); });
 }
 
 bool runExport (service::IVantorDataMediator* service, const juce::File& volumeRoot)
