@@ -1,5 +1,7 @@
 #include "platform/DialogWindows.h"
 
+#include "platform/FocusHandBack.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -12,58 +14,43 @@ namespace
 //==============================================================================
 /** Where the keyboard focus goes back to once the dialogs are answered: the component that had
     it when the first of them opened, kept while one is open or answering. Message thread. */
-struct FocusHandBack
+struct DialogFocusOwner
 {
     juce::WeakReference<juce::Component> owner;
     int openDialogs = 0;
 };
 
-FocusHandBack& focusHandBack()
+DialogFocusOwner& dialogFocusOwner()
 {
-    static FocusHandBack state;
+    static DialogFocusOwner state;
     return state;
 }
 
 void noteFocusOwner()
 {
-    auto& state = focusHandBack();
+    auto& state = dialogFocusOwner();
 
     if (state.openDialogs++ == 0)
         state.owner = juce::Component::getCurrentlyFocusedComponent();
 
-    // The owner's window records it as its last focused component now, as it would on reading
-    // its focus-out, which may come too late or not at all (see the note in the header): JUCE
-    // gives that component the focus when the window gets it back, whatever the window manager
-    // does in between.
-    if (auto* owner = state.owner.get(); owner != nullptr && owner->hasKeyboardFocus (false))
-        if (auto* peer = owner->getPeer())
-            peer->handleFocusLoss();
+    // Recorded now, as the window would on reading its focus-out, which may come too late or not
+    // at all (see the note in the header): JUCE gives that component the focus when the window
+    // gets it back, whatever the window manager does in between.
+    if (auto* owner = state.owner.get())
+        FocusHandBack::recordAsLastFocused (*owner);
 }
 
 void handFocusBack()
 {
-    auto& state = focusHandBack();
+    auto& state = dialogFocusOwner();
 
     if (--state.openDialogs > 0)
         return;
 
     state.openDialogs = 0;
-    auto* owner = std::exchange (state.owner, nullptr).get();
 
-    if (owner == nullptr || owner->hasKeyboardFocus (true) || !owner->isShowing() ||
-        !owner->getWantsKeyboardFocus() || owner->isCurrentlyBlockedByAnotherModalComponent())
-        return;
-
-    // Only a window that has the focus already: grabbing it for another would take it from
-    // whatever program the user is in now, or show a minimised window. JUCE's own record of the
-    // focus says so, not a question to X: right after a dialog's window has gone, X's focus rests
-    // on the frame the window manager had put round it, which the window manager is destroying,
-    // and a query that walks up from it fails now and then (JUCE's debug build prints the X
-    // error). A window that gets its focus back later gives it to the owner itself, as recorded
-    // in noteFocusOwner.
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        focused != nullptr && focused->getTopLevelComponent() == owner->getTopLevelComponent())
-        owner->grabKeyboardFocus();
+    if (auto* owner = std::exchange (state.owner, nullptr).get())
+        FocusHandBack::give (*owner);
 }
 
 //==============================================================================
@@ -182,8 +169,7 @@ private:
     {
         const auto quietMs = juce::Time::getMillisecondCounter() - lastPressMs;
 
-        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ||
-            quietMs < (juce::uint32)juce::MouseEvent::getDoubleClickTimeout())
+        if (isClickInProgress() || quietMs < (juce::uint32)juce::MouseEvent::getDoubleClickTimeout())
             return;
 
         stopTimer();
@@ -274,6 +260,13 @@ void showMessageBox (const juce::MessageBoxOptions& options, std::function<void 
 
     // JUCE made the box and entered its modal state before returning: it is the front one.
     *dialog = juce::Component::getCurrentlyModalComponent (0);
+}
+
+std::shared_ptr<void> noteFocusForModalWindow()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteFocusOwner();
+    return std::shared_ptr<void> (nullptr, [] (void*) { handFocusBack(); });
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // An AlertWindow is on the desktop from the moment it is made, and it resizes itself for each
 // part it is given: its message, each button, each custom component. On X11 each of those sizes
@@ -18,7 +19,9 @@
 // manager had mapped it in time), JUCE saw no loss and kept an older component (another table),
 // or none, and then gave the focus to the window's first focusable child (the browser tree).
 // Keys typed after the answer then acted on that list: a Delete after a paste cleared the BANK
-// instead of the SLOT. So every dialog enters its modal state here, and the focus goes back here.
+// instead of the SLOT. So every dialog enters its modal state here, and the focus goes back here;
+// the windows whose modal state JUCE enters itself (a progress window, the file chooser) take a
+// note of the focus here instead (noteFocusForModalWindow).
 
 namespace platform
 {
@@ -47,8 +50,8 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
     beneath once the dialog's window has gone.
 
     After onAnswer, once no dialog is left open, the noted component gets the keyboard focus
-    back when JUCE holds the focus in its window now; otherwise JUCE gives it back when the window next
-    gets the focus (the component was recorded as the window's last focused one when the dialog
+    back (FocusHandBack::give): now when its window has the focus, otherwise when the window next
+    gets it (the component was also recorded as the window's last focused one when the dialog
     opened), so that a dialog closed while its window is minimised, or while another program is
     in front, takes the focus from nobody. An answer that put the focus into the noted component
     (an editor of its own) keeps it there. Message thread. */
@@ -63,4 +66,11 @@ void withdrawFrom (juce::Component& window);
 /** JUCE's own asynchronous message box (AlertWindow::showAsync), opened and answered as
     enterModalState does: the box is JUCE's, made and deleted by it. Message thread. */
 void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onAnswer);
+
+/** For a window whose modal state JUCE enters itself (the progress window of a long job, the file
+    chooser): notes the component that has the keyboard focus as enterModalState does, before the
+    window takes it. The focus goes back as after enterModalState's answer once the last copy of
+    the note is dropped: keep it until the window's answer has been handled (a dialog opened by
+    the answer keeps the note of the first). Message thread, also for the drop. */
+std::shared_ptr<void> noteFocusForModalWindow();
 } // namespace platform

@@ -46,20 +46,6 @@ bool startWorker (const juce::String& title, DialogHelper::CommandThread::Job jo
         std::make_unique<DialogHelper::CommandThread> (title, std::move (job), true, note));
     return true;
 }
-
-/** Launches a chooser held by DialogHelper; its result (none when cancelled) goes to onFile. */
-void launchChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
-                    std::function<void (const juce::File&)> onFile)
-{
-    auto* launched = DialogHelper::setCurrentFileChooser (std::move (chooser));
-    launched->launchAsync (flags,
-                           [onFile = std::move (onFile)] (const juce::FileChooser& finished)
-                           {
-                               const auto file = finished.getResult();
-                               if (file != juce::File())
-                                   onFile (file);
-                           });
-}
 } // namespace
 
 void showExportDriveDialog (service::IVantorDataMediator* service)
@@ -76,18 +62,20 @@ void showImportDriveDialog (service::IVantorDataMediator* service)
 
 void showBackupChooser (service::IVantorDataMediator* service)
 {
-    launchChooser (std::make_unique<juce::FileChooser> (
-                       TRANS ("Save As"), defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true),
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::warnAboutOverwriting,
-                   [service] (const juce::File& zipFile) { runBackup (service, zipFile); });
+    DialogHelper::launchFileChooser (
+        std::make_unique<juce::FileChooser> (TRANS ("Save As"),
+                                             defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true),
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [service] (const juce::File& zipFile) { runBackup (service, zipFile); });
 }
 
 void showRestoreChooser (service::IVantorDataMediator* service)
 {
-    launchChooser (std::make_unique<juce::FileChooser> (TRANS ("Open"), documentsFolder(), "*.zip", true),
-                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                   [service] (const juce::File& zipFile) { confirmRestore (service, zipFile); });
+    DialogHelper::launchFileChooser (
+        std::make_unique<juce::FileChooser> (TRANS ("Open"), documentsFolder(), "*.zip", true),
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [service] (const juce::File& zipFile) { confirmRestore (service, zipFile); });
 }
 
 bool runExport (service::IVantorDataMediator* service, const juce::File& volumeRoot)

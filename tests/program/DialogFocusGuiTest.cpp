@@ -166,11 +166,13 @@ protected:
         return dialog;
     }
 
+    /** Where the browser's tree lies on the screen. */
+    juce::Rectangle<int> treeOnScreen() const { return layout->userTree() + window.bounds.getPosition(); }
+
     /** The browser's tree as it shows now, once it is painted. */
     juce::Image captureTree()
     {
-        const auto tree = layout->userTree() + window.bounds.getPosition();
-        return waitForSteadyCapture (*run, [&] { return capture (tree); });
+        return waitForSteadyCapture (*run, [&] { return capture (treeOnScreen()); });
     }
 
     /** Answers a confirmation with Yes, by Return or by a click on the button. A click that lies
@@ -185,7 +187,7 @@ protected:
         }
 
         const auto yes = yesOn (dialog);
-        const auto overTree = watchTree && (layout->userTree() + window.bounds.getPosition()).contains (yes);
+        const auto overTree = watchTree && treeOnScreen().contains (yes);
         clicksOverTree += overTree ? 1 : 0;
         ASSERT_TRUE (run->clickOnScreenUntil (yes, [&dialog] { return !ProgramRun::isShown (dialog); }));
         ASSERT_TRUE (waitUntilNoDialog());
@@ -200,7 +202,7 @@ protected:
             const auto asBefore = run->waitUntil (
                 [&]
                 {
-                    now = capture (layout->userTree() + window.bounds.getPosition());
+                    now = capture (treeOnScreen());
                     return now.isValid() && differingShare (now, treeBefore) == 0.0;
                 });
 

@@ -498,10 +498,11 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
     the menu's background. */
 inline bool menuLineIsLit (const ProgramRun::MenuLine& line)
 {
+    static const auto litColour =
+        vantor::LookAndFeel().findColour (juce::PopupMenu::highlightedBackgroundColourId);
     const juce::Point<int> nearEdge (line.menu.bounds.getX() + 6, line.bounds.getCentreY());
     const auto pixel = capture ({nearEdge.x, nearEdge.y, 1, 1});
-    return pixel.isValid() && pixel.getPixelAt (0, 0) == vantor::LookAndFeel().findColour (
-                                                             juce::PopupMenu::highlightedBackgroundColourId);
+    return pixel.isValid() && pixel.getPixelAt (0, 0) == litColour;
 }
 
 /** Picks an item of an open menu as a hand does, and waits until the menu has closed, which is how

@@ -536,12 +536,24 @@ bool DialogHelper::isWorkerFree()
     return worker == nullptr || !worker->isThreadRunning();
 }
 
-juce::FileChooser* DialogHelper::setCurrentFileChooser (std::unique_ptr<juce::FileChooser> chooser)
+void DialogHelper::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                                      std::function<void (const juce::File&)> onFile)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    // JUCE's chooser enters its modal state itself: the focus is noted before it takes it.
+    auto focusNote = platform::noteFocusForModalWindow();
     auto& r = resources();
     r.fileChooser.reset();
     r.fileChooser = std::move (chooser);
-    return r.fileChooser.get();
+    r.fileChooser->launchAsync (flags,
+                                [onFile = std::move (onFile), focusNote = std::move (focusNote)] (
+                                    const juce::FileChooser& finished) mutable
+                                {
+                                    const auto file = finished.getResult();
+                                    if (file != juce::File())
+                                        onFile (file);
+                                    focusNote.reset();
+                                });
 }
 
 //==============================================================================

@@ -112,9 +112,12 @@ public:
     /** True when no worker is held or the held one's thread has finished. */
     static bool isWorkerFree();
 
-    /** The chooser becomes current, deleting the previous one: an asynchronous chooser must live
-        until it has called back, after its launcher has returned. */
-    static juce::FileChooser* setCurrentFileChooser (std::unique_ptr<juce::FileChooser> chooser);
+    /** The chooser becomes current, deleting the previous one (an asynchronous chooser must live
+        until it has called back, after its launcher has returned), and is launched; its result
+        (none when cancelled) goes to onFile. The keyboard focus goes back as after a dialog, once
+        onFile (and a job or dialog it starts) is over. */
+    static void launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                                   std::function<void (const juce::File&)> onFile);
 
     /** The marker, or null before the first setDialogIconType. */
     static MessageBoxIconTypeComponent* getIconMarker();

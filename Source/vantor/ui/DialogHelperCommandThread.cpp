@@ -12,6 +12,7 @@ CommandThread::ProgressWindow::ProgressWindow (const juce::String& title, bool h
     , hasCancelButton (hasCancelButtonToUse)
     , owner (ownerToUse)
     , state (std::make_shared<SharedState>())
+    , focusNote (platform::noteFocusForModalWindow()) // before the window takes the focus
 {
     state->title = title;
     platform::holdOffDesktop (*getAlertWindow()); // until CommandThread has built it
@@ -83,6 +84,7 @@ void CommandThread::ProgressWindow::threadComplete (bool userPressedCancel)
         if (state->succeeded.load() && !state->cancelled.load())
             DialogHelper::showCompletionBox (state->title); // may replace (delete) nothing of ours
 
+        focusNote.reset(); // after the box has taken the note over
         return;
     }
 

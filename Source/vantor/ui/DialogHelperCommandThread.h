@@ -68,6 +68,10 @@ public:
         CommandThread* const owner;   // owns this window
         bool cancelRequested = false; // written on the message thread before the thread (re)starts
         std::shared_ptr<SharedState> state;
+        // JUCE enters the window's modal state itself: the focus it took goes back once the
+        // window has ended (after a cancel's relaunch too) and its "Completed." box is answered.
+        // Message thread.
+        std::shared_ptr<void> focusNote;
         juce::CriticalSection statusLock;
         juce::StringArray statusHistory; // guarded by statusLock
 

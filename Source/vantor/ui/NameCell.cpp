@@ -1,5 +1,6 @@
 #include "vantor/ui/NameCell.h"
 
+#include "platform/FocusHandBack.h"
 #include "vantor/ui/TableEditFocus.h"
 #include "vantor/ui/TableRows.h"
 
@@ -139,13 +140,13 @@ void NameCell::editorShown (juce::TextEditor* editor)
 
 void NameCell::globalFocusChanged (juce::Component* focused)
 {
-    // Called after the focus has moved (asynchronously). Only the table itself is given the
-    // focus back this way: anything else that takes it ends the edit as a label's loss of focus
-    // does.
+    // Called after the focus has moved (asynchronously). Only a focus that lands on the table
+    // itself goes back to the editor: anything else that takes it ends the edit as a label's loss
+    // of focus does.
     auto* editor = getCurrentTextEditor();
 
-    if (editor != nullptr && focused == &table && editor->isShowing())
-        editor->grabKeyboardFocus();
+    if (editor != nullptr && focused == &table)
+        platform::FocusHandBack::give (*editor);
 }
 
 void NameCell::editorAboutToBeHidden (juce::TextEditor* editor)

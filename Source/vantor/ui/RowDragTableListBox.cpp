@@ -1,5 +1,8 @@
 #include "vantor/ui/RowDragTableListBox.h"
 
+#include "platform/FocusHandBack.h"
+#include "platform/XInputFocus.h"
+
 #include "vantor/ui/RowDragImage.h"
 #include "vantor/ui/RowDropGeometry.h"
 #include "vantor/ui/TableRows.h"
@@ -17,7 +20,6 @@ RowDragTableListBox::RowDragTableListBox (juce::String own, juce::String foreign
 
 RowDragTableListBox::~RowDragTableListBox()
 {
-    stopWaitingForWindow();
     cancelPendingUpdate();
 }
 
@@ -168,56 +170,20 @@ void RowDragTableListBox::takeFocusAfterDrop()
 
     // Taken before the drop is handed on, so that a dialog the drop opens (an overwrite to
     // confirm) takes the focus after it, not before.
-    const bool windowHadFocus = peer->isFocused();
+    const bool windowHadFocus = platform::holdsInputFocus (*peer);
     grabKeyboardFocus();
 
     // A drop from another program comes while that program has the input focus. The grab asks X
     // for it, and the window's focus-in, which comes later, would hand the focus to whatever had
-    // it when the window lost it: the window is made to remember this table instead.
+    // it when the window lost it: the window is made to remember this table instead. When X
+    // refused the grab (the other program's focus was newer than the window's last event), the
+    // table takes the focus once the window gets it back.
     if (windowHadFocus)
         return;
 
     if (hasKeyboardFocus (false))
-    {
-        peer->handleFocusLoss();
-        peer->handleFocusGain();
-    }
+        platform::FocusHandBack::recordAsLastFocused (*this);
     else
-    {
-        // X refused the grab (the other program's focus was newer than the window's last event):
-        // the window would hand its returning focus to whatever had it before the drop.
-        takeFocusWhenWindowReturns();
-    }
-}
-
-void RowDragTableListBox::takeFocusWhenWindowReturns()
-{
-    if (!std::exchange (waitingForWindow, true))
-        juce::Desktop::getInstance().addFocusChangeListener (this);
-}
-
-void RowDragTableListBox::stopWaitingForWindow()
-{
-    if (std::exchange (waitingForWindow, false))
-        juce::Desktop::getInstance().removeFocusChangeListener (this);
-}
-
-void RowDragTableListBox::globalFocusChanged (juce::Component* focused)
-{
-    // Called on the message thread after each move of the focus; only the first move that finds
-    // the window focused again counts.
-    auto* peer = getPeer();
-
-    if (peer == nullptr || !peer->isFocused())
-        return;
-
-    stopWaitingForWindow();
-
-    // A click that brought the window back chose its own target.
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !isShowing())
-        return;
-
-    if (focused != this && !isParentOf (focused))
-        grabKeyboardFocus();
+        platform::FocusHandBack::give (*this);
 }
 } // namespace vantor::ui

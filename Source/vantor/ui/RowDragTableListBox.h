@@ -27,8 +27,7 @@ namespace vantor::ui
     Threads: message thread. */
 class RowDragTableListBox : public juce::TableListBox,
                             public juce::DragAndDropTarget,
-                            protected juce::AsyncUpdater,
-                            private juce::FocusChangeListener
+                            protected juce::AsyncUpdater
 {
 public:
     RowDragTableListBox (juce::String ownPrefix, juce::String foreignPrefix);
@@ -94,14 +93,7 @@ protected:
     bool isHovering = false;
 
 private:
-    /** After a drop from another program whose focus X did not give up to the window: the table
-        takes the focus when the window next gets it. */
-    void takeFocusWhenWindowReturns();
-    void stopWaitingForWindow();
-    void globalFocusChanged (juce::Component* focused) override;
-
     const juce::String ownPrefix, foreignPrefix;
-    bool waitingForWindow = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RowDragTableListBox)
 };

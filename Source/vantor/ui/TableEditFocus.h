@@ -10,8 +10,10 @@ namespace vantor::ui
 
     So once the editor has gone, the table takes the focus back when the edit ended by a key
     (Return, Escape) or by a click inside the table; a click on anything else keeps whatever that
-    click focused. The selection is the table's own and is left as it is: the edited row stays
-    selected, or the row that the ending click selected.
+    click focused (platform::FocusHandBack). An edit that ended because another program came to
+    the front takes no focus from it: the table gets the focus when its window next has it. The
+    selection is the table's own and is left as it is: the edited row stays selected, or the row
+    that the ending click selected.
 
     Threads: message thread only. */
 struct TableEditFocus
