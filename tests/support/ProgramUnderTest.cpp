@@ -637,17 +637,21 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
 
     // JUCE marks each of its windows, popups too, with the process id. Its tooltip window (named
     // "tooltip", after its component) is left out: it comes and goes with the pointer's rests, on a
-    // busy machine before a dialog or menu that a step waits for, and no test waits for it ("--all":
-    // xdotool otherwise lists the windows that match either the pid or the name).
-    const auto pid = juce::String (processId);
-    auto tooltips = juce::StringArray::fromLines (
-        xdotool ({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^tooltip$"}));
-    tooltips.trim();
+    // busy machine before a dialog or menu that a step waits for, and no test waits for it. Each
+    // window's name is read after the list: a tooltip that showed after a separate search for
+    // tooltips would pass as a window of its own. A window that has gone by then reads no name and
+    // no place, so its place is read after its name.
+    for (auto id : juce::StringArray::fromLines (
+             xdotool ({"search", "--onlyvisible", "--pid", juce::String (processId)})))
+    {
+        id = id.trim();
 
-    for (const auto& id : juce::StringArray::fromLines (xdotool ({"search", "--onlyvisible", "--pid", pid})))
-        if (id.trim().isNotEmpty() && !tooltips.contains (id.trim()))
-            if (auto window = windowWithId (id.trim()); window.isValid())
-                windows.push_back (window);
+        if (id.isEmpty() || titleOf ({id, {}}) == "tooltip")
+            continue;
+
+        if (auto window = windowWithId (id); window.isValid())
+            windows.push_back (window);
+    }
 
     return windows;
 }
