@@ -1,5 +1,6 @@
 #include "platform/DialogWindows.h"
 
+#include "platform/DeletedBeforeDesktop.h"
 #include "platform/FocusHandBack.h"
 
 #include <algorithm>
@@ -60,31 +61,12 @@ void handFocusBack()
     pointer, and JUCE's mouse source hands it to whatever lies there: a row of the window beneath.
     The covers go once the buttons are up and no press has come for a double click's time.
     Message thread. */
-class ClickShields : public juce::DeletedAtShutdown, private juce::Timer, private juce::ComponentListener
+class ClickShields : public DeletedBeforeDesktop<ClickShields>,
+                     private juce::Timer,
+                     private juce::ComponentListener
 {
 public:
-    ~ClickShields() override
-    {
-        lower();
-
-        if (instance == this)
-            instance = nullptr;
-    }
-
-    static ClickShields* getIfMade() { return instance; }
-
-    static ClickShields& get()
-    {
-        if (instance == nullptr)
-        {
-            // JUCE deletes its shut-down objects newest first: the desktop the covers leave
-            // goes after them.
-            juce::Desktop::getInstance();
-            instance = new ClickShields();
-        }
-
-        return *instance;
-    }
+    ~ClickShields() override { lower(); }
 
     /** Covers every window of the program but the dialog answered. */
     void raise (const juce::Component* dialog)
@@ -188,7 +170,6 @@ private:
 
     std::vector<Cover> covers;
     juce::uint32 lastPressMs = 0;
-    static inline ClickShields* instance = nullptr;
 };
 
 /** True when the pointer rests on the dialog: the press that answered came there, and what

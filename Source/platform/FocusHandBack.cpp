@@ -1,5 +1,6 @@
 #include "platform/FocusHandBack.h"
 
+#include "platform/DeletedBeforeDesktop.h"
 #include "platform/XInputFocus.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ void moveFocusTo (juce::Component& component)
 //==============================================================================
 /** The hand-backs waiting for their window to get the X focus back, at most one per window.
     Message thread. */
-class WaitingHandBacks : public juce::DeletedAtShutdown,
+class WaitingHandBacks : public DeletedBeforeDesktop<WaitingHandBacks>,
                          private juce::FocusChangeListener,
                          private juce::MouseListener
 {
@@ -47,22 +48,6 @@ public:
     {
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
         juce::Desktop::getInstance().removeFocusChangeListener (this);
-
-        if (instance == this)
-            instance = nullptr;
-    }
-
-    static WaitingHandBacks& get()
-    {
-        if (instance == nullptr)
-        {
-            // JUCE deletes its shut-down objects newest first: the desktop this listens to goes
-            // after it.
-            juce::Desktop::getInstance();
-            instance = new WaitingHandBacks();
-        }
-
-        return *instance;
     }
 
     /** Forgets what waits for the window (and every hand-back whose component has gone). */
@@ -120,7 +105,6 @@ private:
     }
 
     std::vector<juce::Component::SafePointer<juce::Component>> waiting;
-    static inline WaitingHandBacks* instance = nullptr;
 };
 } // namespace
 

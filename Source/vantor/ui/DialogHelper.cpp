@@ -1,6 +1,7 @@
 #include "vantor/ui/DialogHelper.h"
 
 #include "common/AppSettingsSingleton.h"
+#include "platform/DeletedBeforeDesktop.h"
 #include "platform/DialogButtons.h"
 #include "platform/DialogWindows.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
@@ -247,9 +248,9 @@ void confirmUnlessSkipped (bool ask, const juce::String& title, const juce::Stri
 } // namespace
 
 //==============================================================================
-// Held by a pointer that releaseResources clears; JUCE deletes what is left at its shut-down, while
-// the message manager still exists, instead of a static destructor after it has gone.
-struct DialogHelper::Resources : public juce::DeletedAtShutdown
+// Deleted by releaseResources, or else at JUCE's shut-down, while the message manager, the desktop
+// and the modal manager still exist, instead of by a static destructor after they have gone.
+struct DialogHelper::Resources : public platform::DeletedBeforeDesktop<Resources>
 {
     ~Resources() override
     {
@@ -259,44 +260,28 @@ struct DialogHelper::Resources : public juce::DeletedAtShutdown
         worker.reset();
         dialog.reset();
         marker.reset();
-
-        if (instance == this)
-            instance = nullptr;
     }
 
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<CommandThread> worker;
     std::unique_ptr<juce::AlertWindow> dialog;
     std::unique_ptr<MessageBoxIconTypeComponent> marker;
-
-    static inline Resources* instance = nullptr;
 };
 
 DialogHelper::Resources& DialogHelper::resources()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (Resources::instance == nullptr)
-    {
-        // JUCE deletes its shut-down objects newest first: the windows held here must go while
-        // the desktop and the modal manager they leave still exist, so those are made first.
-        juce::Desktop::getInstance();
-        juce::ModalComponentManager::getInstance();
-        Resources::instance = new Resources();
-    }
-
-    return *Resources::instance;
+    return Resources::get();
 }
 
 DialogHelper::Resources* DialogHelper::existingResources()
 {
-    return Resources::instance;
+    return Resources::getIfMade();
 }
 
 void DialogHelper::releaseResources()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    delete Resources::instance; // its destructor clears the pointer
+    delete Resources::getIfMade(); // the next use makes new ones
 }
 
 //==============================================================================
