@@ -4,6 +4,7 @@
 #include "platform/WindowTest.h"
 #include "support/MessagePump.h"
 #include "support/Screenshot.h"
+#include "support/WindowManagerRoundTrip.h"
 #include "support/XdoTool.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,11 @@
 
 namespace
 {
-using glorvak::test::clickWithXdotool;
 using glorvak::test::pickMenuItemAsAHand;
 using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
 using glorvak::test::screenshot;
+using glorvak::test::waitForTheWindowManagersAnswers;
 
 /** Lights up on a press, as a menu bar's name or a table's row does, and opens a menu under it:
     the press's own repaint is the first paint after the window has been still. */
@@ -91,6 +93,20 @@ class PaintBufferKeeperGui : public glorvak::test::WindowTest
 {
 };
 
+/** Raises the window, as another test program's windows may lie on top, and has the window
+    manager's answer to that handled before the press: a raise is answered with a configure
+    notification too, which would close the menu if it came late. Then clicks at a point of the
+    component. */
+bool raiseAndClick (juce::Component& component, juce::Point<int> local)
+{
+    const auto window = juce::String ((juce::pointer_sized_int)component.getPeer()->getNativeHandle());
+    const auto onScreen = component.localPointToGlobal (local);
+    return runProgram ({"xdotool", "windowraise", window}) && waitForTheWindowManagersAnswers() &&
+           runProgram (
+               {"xdotool", "mousemove", "--sync", juce::String (onScreen.x), juce::String (onScreen.y)}) &&
+           runProgram ({"xdotool", "click", "1"});
+}
+
 // JUCE drops a still window's paint buffer after 3 s; the keeper keeps it, so the paint of the
 // press that opens a menu sends the window manager nothing, and the menu stays open to be chosen
 // from.
@@ -107,11 +123,12 @@ TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
     constexpr int stillMs = 4000;
     pumpMessagesUntil ([] { return false; }, stillMs);
 
-    ASSERT_TRUE (clickWithXdotool (opener, {40, 40}));
-    // Open, and the press's own paint done: without the keeper the menu has closed by then, or
-    // closes as the window manager's answer to that paint comes in.
+    ASSERT_TRUE (raiseAndClick (opener, {40, 40}));
     ASSERT_TRUE (pumpMessagesUntil (
         [&] { return (aMenuIsOpen() && opener.paints > opener.paintsAtPress) || opener.chosen >= 0; }));
+    // Whatever the press's paint sent the window manager has been answered, and the answer
+    // handled, while the pointer is still off the menu: without the keeper that answer closes it.
+    ASSERT_TRUE (waitForTheWindowManagersAnswers());
     const auto menuSeenAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (aMenuIsOpen()) << "the menu closed at once, answering " << opener.chosen;
     screenshot ("paint-buffer-keeper-menu-open");
