@@ -1,4 +1,5 @@
 #include "support/ProgramUnderTest.h"
+#include "support/ChildProgram.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -49,23 +50,20 @@ constexpr int mainMinimumHeight = 800;
 // happens.
 constexpr int repeatAfterMs = 10000;
 
+// The tools run beside the program (xdotool, import) end within moments; one that does not is
+// killed after this, and the step fails.
+constexpr int toolTimeoutMs = 60000;
+
 // Runs a program and returns what it printed, or nothing when it failed.
 juce::String outputOf (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-
-    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
-        return {};
-
-    auto text = process.readAllProcessOutput();
-    return process.getExitCode() == 0 ? text : juce::String();
+    const auto result = runChildProgram (arguments, toolTimeoutMs);
+    return result.succeeded() ? result.output : juce::String();
 }
 
 bool succeeds (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-    return process.start (arguments, 0) && process.waitForProcessToFinish (60000) &&
-           process.getExitCode() == 0;
+    return runChildProgram (arguments, toolTimeoutMs).succeeded();
 }
 
 juce::String xdotool (juce::StringArray arguments)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ChildProgram.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace glorvak::test
@@ -9,16 +11,14 @@ inline juce::Image capture (juce::Rectangle<int> area)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("screen-capture", ".png", false);
-    juce::ChildProcess import;
     juce::Image image;
 
-    if (import.start (juce::StringArray{"import", "-window", "root", "-crop",
-                                        juce::String (area.getWidth()) + "x" +
-                                            juce::String (area.getHeight()) + "+" +
-                                            juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                                        file.getFullPathName()},
-                      0) &&
-        import.waitForProcessToFinish (60000))
+    if (runChildProgram ({"import", "-window", "root", "-crop",
+                          juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
+                              juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                          file.getFullPathName()},
+                         60000)
+            .succeeded())
         image = juce::ImageFileFormat::loadFrom (file);
 
     file.deleteFile();

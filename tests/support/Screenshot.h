@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProgram.h"
 #include "support/MessagePump.h"
 
 #include <juce_core/juce_core.h>
@@ -17,9 +18,6 @@ inline void screenshot (const juce::String& name)
 
     // Time for the windows to paint: this only feeds the picture, no test result depends on it.
     pumpMessagesUntil ([] { return false; }, 300);
-    juce::ChildProcess import;
-
-    if (import.start (juce::StringArray ("import", "-window", "root", folder + "/" + name + ".png"), 0))
-        import.waitForProcessToFinish (10000);
+    runChildProgram ({"import", "-window", "root", folder + "/" + name + ".png"}, 10000);
 }
 } // namespace glorvak::test

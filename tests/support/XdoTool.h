@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProgram.h"
 #include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,9 +10,7 @@ namespace glorvak::test
 // Runs xdotool (or any program) with the arguments and waits for it; true when it exited with 0.
 inline bool runProgram (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-    return process.start (arguments, 0) && process.waitForProcessToFinish (30000) &&
-           process.getExitCode() == 0;
+    return runChildProgram (arguments, 30000).succeeded();
 }
 
 // A real mouse click through the X server at a point of the component (1 left, 3 right). The
