@@ -1,6 +1,7 @@
 #include "platform/WindowAttention.h"
 
 #include "platform/WindowTest.h"
+#include "support/ChildProgram.h"
 #include "support/MessagePump.h"
 #include "support/Screenshot.h"
 #include "support/XdoTool.h"
@@ -37,12 +38,7 @@ public:
 // A property of the window as the X server holds it, as xprop prints it.
 juce::String windowProperty (const juce::String& xWindow, const char* property)
 {
-    juce::ChildProcess xprop;
-
-    if (!xprop.start (juce::StringArray ("xprop", "-id", xWindow, property), juce::ChildProcess::wantStdOut))
-        return {};
-
-    return xprop.readAllProcessOutput();
+    return glorvak::test::runChildProgram ({"xprop", "-id", xWindow, property}, 60000).output;
 }
 
 bool demandsAttention (const juce::String& xWindow)

@@ -10,6 +10,7 @@
 // $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
+#include "support/ChildProgram.h"
 #include "support/DialogLayout.h"
 #include "support/EncodedAudioFixtures.h"
 #include "support/MessagePump.h"
@@ -43,15 +44,11 @@ constexpr const char* dragSourceTitle = "glorvak-drag-source";
 /** The centre of another program's window on the screen, from xdotool's geometry. */
 bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
 {
-    juce::ChildProcess process;
-
-    if (!process.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", name,
-                                          "getwindowgeometry", "--shell"}))
-        return false;
-
+    const auto geometry = glorvak::test::runChildProgram (
+        {"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"}, 60000);
     juce::StringPairArray values;
 
-    for (const auto& line : juce::StringArray::fromLines (process.readAllProcessOutput()))
+    for (const auto& line : juce::StringArray::fromLines (geometry.output))
         values.set (line.upToFirstOccurrenceOf ("=", false, false),
                     line.fromFirstOccurrenceOf ("=", false, false));
 

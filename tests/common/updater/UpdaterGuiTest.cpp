@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include "support/MessagePump.h"
+#include "support/Screenshot.h"
 
 #include <gmock/gmock.h>
 
@@ -15,12 +16,7 @@ using glorvak::test::LoopbackHttpServer;
 namespace
 {
 using glorvak::test::pumpMessagesUntil;
-
-// Lets the message loop run for a while, to show that nothing more arrives.
-void pumpMessagesFor (int milliseconds)
-{
-    pumpMessagesUntil ([] { return false; }, milliseconds);
-}
+using glorvak::test::screenshot;
 
 juce::String documentOffering (const juce::String& version, const juce::String& address)
 {
@@ -39,21 +35,6 @@ juce::StringArray buttonTexts (juce::AlertWindow& window)
             texts.add (button->getButtonText());
 
     return texts;
-}
-
-// With GLORVAK_SCREENSHOTS set to a folder, saves the screen there for a look at the dialogs.
-void screenshot (const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("GLORVAK_SCREENSHOTS", {});
-
-    if (folder.isEmpty())
-        return;
-
-    pumpMessagesFor (300);
-    juce::ChildProcess import;
-
-    if (import.start (juce::StringArray ("import", "-window", "root", folder + "/" + name + ".png"), 0))
-        import.waitForProcessToFinish (10000);
 }
 
 class UpdaterGui : public ::testing::Test

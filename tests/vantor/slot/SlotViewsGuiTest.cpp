@@ -4,6 +4,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "common/player/AudioPlayer.h"
 #include "harness/SlotViewsHarness.h"
+#include "support/ChildProgram.h"
 #include "support/ScratchFolder.h"
 #include "support/ScreenCapture.h"
 #include "support/TestAudioOutput.h"
@@ -38,16 +39,11 @@ bool xdotool (juce::StringArray arguments)
 /** The centre of another program's window on the screen, from xdotool's geometry. */
 bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
 {
-    juce::ChildProcess process;
-
-    if (!process.start (
-            juce::StringArray{"xdotool", "search", "--name", name, "getwindowgeometry", "--shell"}))
-        return false;
-
-    const auto output = process.readAllProcessOutput();
+    const auto geometry =
+        runChildProgram ({"xdotool", "search", "--name", name, "getwindowgeometry", "--shell"}, 60000);
     juce::StringPairArray values;
 
-    for (const auto& line : juce::StringArray::fromLines (output))
+    for (const auto& line : juce::StringArray::fromLines (geometry.output))
         values.set (line.upToFirstOccurrenceOf ("=", false, false),
                     line.fromFirstOccurrenceOf ("=", false, false));
 
