@@ -1,26 +1,9 @@
 #include "platform/StrandedXEventWaker.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-// Xlib after JUCE, and JUCE's X11 declarations after Xlib, in the order juce_gui_basics.h uses
-// when it is asked for them: the display JUCE reads is only reachable through them.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#if JUCE_USE_XSHM
-#include <X11/extensions/XShm.h>
-#endif
-#undef SIZEOF
-#undef KeyPress
-#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
+#include "platform/JuceXDisplay.h"
 
 namespace
 {
-::Display* displayOfJuce()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 /** Any window of the program's own: an event sent to it with no event mask comes back to the
     connection that made it, JUCE's. */
 ::Window anyProgramWindow()
@@ -55,7 +38,7 @@ bool StrandedXEventWaker::wakeIfEventsWait()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* display = displayOfJuce();
+    auto* display = platform::displayOfJuce();
 
     if (display == nullptr)
         return false;

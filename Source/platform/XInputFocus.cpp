@@ -1,23 +1,13 @@
 #include "platform/XInputFocus.h"
 
-// Xlib after JUCE, and JUCE's X11 declarations after Xlib, in the order juce_gui_basics.h uses
-// when it is asked for them: the display JUCE reads is only reachable through them.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#if JUCE_USE_XSHM
-#include <X11/extensions/XShm.h>
-#endif
-#undef SIZEOF
-#undef KeyPress
-#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
+#include "platform/JuceXDisplay.h"
 
 namespace platform
 {
 bool holdsInputFocus (const juce::ComponentPeer& peer)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = displayOfJuce();
     const auto window = (::Window) (juce::pointer_sized_uint)peer.getNativeHandle();
 
     if (display == nullptr || window == 0)

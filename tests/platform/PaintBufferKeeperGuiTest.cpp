@@ -13,9 +13,10 @@
 
 namespace
 {
+using glorvak::test::AfterTheRaise;
+using glorvak::test::clickWithXdotool;
 using glorvak::test::pickMenuItemAsAHand;
 using glorvak::test::pumpMessagesUntil;
-using glorvak::test::runProgram;
 using glorvak::test::screenshot;
 using glorvak::test::waitForTheWindowManagersAnswers;
 
@@ -93,20 +94,6 @@ class PaintBufferKeeperGui : public glorvak::test::WindowTest
 {
 };
 
-/** Raises the window, as another test program's windows may lie on top, and has the window
-    manager's answer to that handled before the press: a raise is answered with a configure
-    notification too, which would close the menu if it came late. Then clicks at a point of the
-    component. */
-bool raiseAndClick (juce::Component& component, juce::Point<int> local)
-{
-    const auto window = juce::String ((juce::pointer_sized_int)component.getPeer()->getNativeHandle());
-    const auto onScreen = component.localPointToGlobal (local);
-    return runProgram ({"xdotool", "windowraise", window}) && waitForTheWindowManagersAnswers() &&
-           runProgram (
-               {"xdotool", "mousemove", "--sync", juce::String (onScreen.x), juce::String (onScreen.y)}) &&
-           runProgram ({"xdotool", "click", "1"});
-}
-
 // JUCE drops a still window's paint buffer after 3 s; the keeper keeps it, so the paint of the
 // press that opens a menu sends the window manager nothing, and the menu stays open to be chosen
 // from.
@@ -123,7 +110,9 @@ TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
     constexpr int stillMs = 4000;
     pumpMessagesUntil ([] { return false; }, stillMs);
 
-    ASSERT_TRUE (raiseAndClick (opener, {40, 40}));
+    // A raise is answered with a configure notification too, which must not come once the menu
+    // is open.
+    ASSERT_TRUE (clickWithXdotool (opener, {40, 40}, 1, AfterTheRaise::waitForTheWindowManagersAnswer));
     ASSERT_TRUE (pumpMessagesUntil (
         [&] { return (aMenuIsOpen() && opener.paints > opener.paintsAtPress) || opener.chosen >= 0; }));
     // Whatever the press's paint sent the window manager has been answered, and the answer

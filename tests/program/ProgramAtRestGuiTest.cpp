@@ -3,6 +3,7 @@
 // once a second.)
 
 #include "program/ProgramSteps.h"
+#include "support/SpawnArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,9 @@ public:
         // Each traced call on a line of its own: "<thread>  <seconds>.<microseconds> <call>(...)".
         juce::StringArray arguments{"strace", "-f", "-qq", "-ttt", "-e", "trace=" + calls};
         arguments.addArray ({"-o", file.getFullPathName(), "-p", juce::String (traced)});
-        std::vector<std::string> strings;
-        for (const auto& argument : arguments)
-            strings.push_back (argument.toStdString());
-        std::vector<char*> argv;
-        for (auto& string : strings)
-            argv.push_back (string.data());
-        argv.push_back (nullptr);
+        const SpawnArguments argv (arguments);
 
-        if (posix_spawnp (&tracer, "strace", nullptr, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp (&tracer, argv.first(), nullptr, nullptr, argv.get(), environ) != 0)
             tracer = 0;
     }
 

@@ -1,5 +1,7 @@
 #include "support/ChildProgram.h"
 
+#include "support/SpawnArguments.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -7,10 +9,8 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -87,15 +87,7 @@ ChildProgramResult runChildProgram (const juce::StringArray& arguments, int time
     if (arguments.isEmpty())
         return result;
 
-    std::vector<std::string> argumentStrings;
-    for (const auto& argument : arguments)
-        argumentStrings.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& argument : argumentStrings)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
+    const SpawnArguments argv (arguments);
     int pipeEnds[2];
 
     if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
@@ -108,7 +100,7 @@ ChildProgramResult runChildProgram (const juce::StringArray& arguments, int time
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     pid_t child = -1;
-    const auto error = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto error = ::posix_spawnp (&child, argv.first(), &actions, nullptr, argv.get(), environ);
     posix_spawn_file_actions_destroy (&actions);
     ::close (pipeEnds[1]);
 

@@ -1,5 +1,6 @@
 #include "support/ProgramUnderTest.h"
 #include "support/ChildProgram.h"
+#include "support/SpawnArguments.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -477,22 +478,15 @@ juce::StringPairArray ProgramUser::environment() const
 ProgramRun::ProgramRun (const ProgramUser& user, const juce::StringArray& arguments)
     : outputFile (user.root().getNonexistentChildFile ("run", ".log", false))
 {
-    std::vector<std::string> argumentStrings{user.programToRun().getFullPathName().toStdString()};
-    for (const auto& argument : arguments)
-        argumentStrings.push_back (argument.toStdString());
+    juce::StringArray programAndArguments{user.programToRun().getFullPathName()};
+    programAndArguments.addArray (arguments);
+    const SpawnArguments argv (programAndArguments);
 
     const auto environment = user.environment();
-    std::vector<std::string> environmentStrings;
+    juce::StringArray variables;
     for (const auto& name : environment.getAllKeys())
-        environmentStrings.push_back ((name + "=" + environment[name]).toStdString());
-
-    std::vector<char*> argv, envp;
-    for (auto& s : argumentStrings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-    for (auto& s : environmentStrings)
-        envp.push_back (s.data());
-    envp.push_back (nullptr);
+        variables.add (name + "=" + environment[name]);
+    const SpawnArguments envp (variables);
 
     const auto outputPath = outputFile.getFullPathName().toStdString();
     const auto workingFolder = user.home().getFullPathName().toStdString();
@@ -517,7 +511,7 @@ ProgramRun::ProgramRun (const ProgramUser& user, const juce::StringArray& argume
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t child = -1;
-    const auto error = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const auto error = posix_spawn (&child, argv.first(), &actions, &attributes, argv.get(), envp.get());
 
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
@@ -525,7 +519,7 @@ ProgramRun::ProgramRun (const ProgramUser& user, const juce::StringArray& argume
     if (error == 0)
         processId = child;
     else
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << strerror (error);
+        ADD_FAILURE() << "cannot start " << argv.first() << ": " << strerror (error);
 }
 
 ProgramRun::~ProgramRun()

@@ -2,20 +2,8 @@
 
 #include "support/MessagePump.h"
 
+#include "platform/JuceXDisplay.h"
 #include "platform/StrandedXEventWaker.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-// Xlib after JUCE, and JUCE's X11 declarations after Xlib, in the order juce_gui_basics.h uses
-// when it is asked for them: the display JUCE reads is only reachable through them.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#if JUCE_USE_XSHM
-#include <X11/extensions/XShm.h>
-#endif
-#undef SIZEOF
-#undef KeyPress
-#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 #include <memory>
 
@@ -92,8 +80,7 @@ bool waitForTheWindowManagersAnswers()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* juceDisplay = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* juceDisplay = platform::displayOfJuce();
 
     if (juceDisplay == nullptr)
         return false;

@@ -2,6 +2,7 @@
 
 #include "support/ChildProgram.h"
 #include "support/MessagePump.h"
+#include "support/WindowManagerRoundTrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,15 +14,31 @@ inline bool runProgram (const juce::StringArray& arguments)
     return runChildProgram (arguments, 30000).succeeded();
 }
 
+enum class AfterTheRaise
+{
+    clickAtOnce,
+    // The window manager answers a raise with a configure notification, which may come at any
+    // time after the click: where the window reacts to it (an open menu closes), its answer is
+    // handled first (see waitForTheWindowManagersAnswers).
+    waitForTheWindowManagersAnswer
+};
+
 // A real mouse click through the X server at a point of the component (1 left, 3 right). The
 // component's window is raised first: other test programs share the display and their windows
 // may lie on top. Keep windows that are clicked away from the screen's centre, where JUCE puts
 // dialogs.
-inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1)
+inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1,
+                              AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
 {
     if (auto* peer = component.getPeer())
-        runProgram (
+    {
+        const auto raised = runProgram (
             {"xdotool", "windowraise", juce::String ((juce::pointer_sized_int)peer->getNativeHandle())});
+
+        if (afterTheRaise == AfterTheRaise::waitForTheWindowManagersAnswer &&
+            !(raised && waitForTheWindowManagersAnswers()))
+            return false;
+    }
 
     const auto p = component.localPointToGlobal (local);
     return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}) &&
