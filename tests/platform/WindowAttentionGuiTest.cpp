@@ -38,7 +38,7 @@ public:
 // A property of the window as the X server holds it, as xprop prints it.
 juce::String windowProperty (const juce::String& xWindow, const char* property)
 {
-    return glorvak::test::runChildProgram ({"xprop", "-id", xWindow, property}, 60000).output;
+    return glorvak::test::runChildProgram ({"xprop", "-id", xWindow, property}).output;
 }
 
 bool demandsAttention (const juce::String& xWindow)

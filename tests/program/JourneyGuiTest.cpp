@@ -10,7 +10,6 @@
 // $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
-#include "support/ChildProgram.h"
 #include "support/DialogLayout.h"
 #include "support/EncodedAudioFixtures.h"
 #include "support/MessagePump.h"
@@ -40,25 +39,6 @@ constexpr int padCount = 4;
 
 // The title of tests/harness/drag-files.py's window.
 constexpr const char* dragSourceTitle = "glorvak-drag-source";
-
-/** The centre of another program's window on the screen, from xdotool's geometry. */
-bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
-{
-    const auto geometry = glorvak::test::runChildProgram (
-        {"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"}, 60000);
-    juce::StringPairArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (geometry.output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false),
-                    line.fromFirstOccurrenceOf ("=", false, false));
-
-    if (values["WIDTH"].getIntValue() <= 0)
-        return false;
-
-    centre = {values["X"].getIntValue() + values["WIDTH"].getIntValue() / 2,
-              values["Y"].getIntValue() + values["HEIGHT"].getIntValue() / 2};
-    return true;
-}
 
 //==============================================================================
 // The sources a user drags in: a short stereo WAV and a stereo MP3 of another rate.

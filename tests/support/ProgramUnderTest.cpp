@@ -51,20 +51,16 @@ constexpr int mainMinimumHeight = 800;
 // happens.
 constexpr int repeatAfterMs = 10000;
 
-// The tools run beside the program (xdotool, import) end within moments; one that does not is
-// killed after this, and the step fails.
-constexpr int toolTimeoutMs = 60000;
-
 // Runs a program and returns what it printed, or nothing when it failed.
 juce::String outputOf (const juce::StringArray& arguments)
 {
-    const auto result = runChildProgram (arguments, toolTimeoutMs);
+    const auto result = runChildProgram (arguments);
     return result.succeeded() ? result.output : juce::String();
 }
 
 bool succeeds (const juce::StringArray& arguments)
 {
-    return runChildProgram (arguments, toolTimeoutMs).succeeded();
+    return runChildProgram (arguments).succeeded();
 }
 
 juce::String xdotool (juce::StringArray arguments)

@@ -16,8 +16,7 @@ inline juce::Image capture (juce::Rectangle<int> area)
     if (runChildProgram ({"import", "-window", "root", "-crop",
                           juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" +
                               juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                          file.getFullPathName()},
-                         60000)
+                          file.getFullPathName()})
             .succeeded())
         image = juce::ImageFileFormat::loadFrom (file);
 

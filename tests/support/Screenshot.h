@@ -18,6 +18,6 @@ inline void screenshot (const juce::String& name)
 
     // Time for the windows to paint: this only feeds the picture, no test result depends on it.
     pumpMessagesUntil ([] { return false; }, 300);
-    runChildProgram ({"import", "-window", "root", folder + "/" + name + ".png"}, 10000);
+    runChildProgram ({"import", "-window", "root", folder + "/" + name + ".png"});
 }
 } // namespace glorvak::test

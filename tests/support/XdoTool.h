@@ -11,7 +11,27 @@ namespace glorvak::test
 // Runs xdotool (or any program) with the arguments and waits for it; true when it exited with 0.
 inline bool runProgram (const juce::StringArray& arguments)
 {
-    return runChildProgram (arguments, 30000).succeeded();
+    return runChildProgram (arguments).succeeded();
+}
+
+/** The centre on the screen of a shown window of another program, found by its name, from
+    xdotool's geometry; false while no such window is shown. */
+inline bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
+{
+    const auto geometry = runChildProgram (
+        {"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"});
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (geometry.output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false),
+                    line.fromFirstOccurrenceOf ("=", false, false));
+
+    if (values["WIDTH"].getIntValue() <= 0)
+        return false;
+
+    centre = {values["X"].getIntValue() + values["WIDTH"].getIntValue() / 2,
+              values["Y"].getIntValue() + values["HEIGHT"].getIntValue() / 2};
+    return true;
 }
 
 enum class AfterTheRaise

@@ -4,10 +4,10 @@
 #include "common/AppSettingsSingleton.h"
 #include "common/player/AudioPlayer.h"
 #include "harness/SlotViewsHarness.h"
-#include "support/ChildProgram.h"
 #include "support/ScratchFolder.h"
 #include "support/ScreenCapture.h"
 #include "support/TestAudioOutput.h"
+#include "support/XdoTool.h"
 #include "vantor/slot/SlotViewTestSupport.h"
 #include "vantor/ui/TimeText.h"
 
@@ -34,25 +34,6 @@ bool xdotool (juce::StringArray arguments)
 {
     arguments.insert (0, "xdotool");
     return run (arguments);
-}
-
-/** The centre of another program's window on the screen, from xdotool's geometry. */
-bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
-{
-    const auto geometry =
-        runChildProgram ({"xdotool", "search", "--name", name, "getwindowgeometry", "--shell"}, 60000);
-    juce::StringPairArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (geometry.output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false),
-                    line.fromFirstOccurrenceOf ("=", false, false));
-
-    if (values["WIDTH"].getIntValue() <= 0)
-        return false;
-
-    centre = {values["X"].getIntValue() + values["WIDTH"].getIntValue() / 2,
-              values["Y"].getIntValue() + values["HEIGHT"].getIntValue() / 2};
-    return true;
 }
 
 class SlotViewsGuiTest : public ::testing::Test
