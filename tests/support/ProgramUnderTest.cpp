@@ -1,6 +1,7 @@
 #include "support/ProgramUnderTest.h"
 #include "support/ChildProgram.h"
 #include "support/SpawnArguments.h"
+#include "support/WindowManagerRoundTrip.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -743,14 +744,28 @@ juce::String ProgramRun::activeWindowId()
 
 namespace
 {
+/** Waits until the window manager has handled what came before (see
+    waitForTheWindowManagerToCatchUp). What it answers a window of the program can come at any time
+    after the cause: a configure notification after a raise, the focus handed back after a dialog
+    has gone. JUCE closes an open menu on either (it takes a configure notification as a drag of
+    the title bar, and a lost focus as the user leaving the program), so a menu that a test opens
+    before the answer has come closes by itself, as no user's would, whose hand is slower than the
+    window manager. */
+bool waitForTheWindowManager()
+{
+    return waitForTheWindowManagerToCatchUp ([] (const auto& condition)
+                                             { return waitFor (condition, ProgramRun::defaultTimeoutMs); });
+}
+
 bool activateWindow (const juce::String& id)
 {
     // Not "--sync": it waits for ever when the window manager keeps another window active.
     return repeatUntilServerShows (
-        [&id] {
-            return xdotoolSucceeds ({"windowactivate", id});
-        },
-        [&id] { return ProgramRun::activeWindowId() == id; }, "window activated again");
+               [&id] {
+                   return xdotoolSucceeds ({"windowactivate", id});
+               },
+               [&id] { return ProgramRun::activeWindowId() == id; }, "window activated again") &&
+           waitForTheWindowManager();
 }
 } // namespace
 
@@ -914,6 +929,10 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
     // same long wait as every repeated input, since a second click on a name whose menu is
     // merely slow to show closes that menu again.
     ProgramWindow popup;
+
+    if (!waitForTheWindowManager())
+        return popup;
+
     repeatUntil ([&] { return click (inMainWindow, button); },
                  [&]
                  {

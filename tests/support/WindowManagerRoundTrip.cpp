@@ -76,6 +76,13 @@ private:
 };
 } // namespace
 
+bool waitForTheWindowManagerToCatchUp (
+    const std::function<bool (const std::function<bool()>& condition)>& waitUntil)
+{
+    FrameExtentsRequest request;
+    return request.send() && waitUntil ([&request] { return request.answered(); });
+}
+
 bool waitForTheWindowManagersAnswers()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -94,9 +101,8 @@ bool waitForTheWindowManagersAnswers()
 
     syncJuce();
 
-    FrameExtentsRequest request;
-
-    if (!request.send() || !pumpMessagesUntil ([&] { return request.answered(); }))
+    if (!waitForTheWindowManagerToCatchUp ([] (const auto& condition)
+                                           { return pumpMessagesUntil (condition); }))
         return false;
 
     // The window manager's answers to JUCE went out before its answer to the request; this round
