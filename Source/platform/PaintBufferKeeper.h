@@ -19,19 +19,29 @@ namespace platform
     Repainting one pixel of every showing window each second keeps their buffers, and so no
     window's geometry is sent while a popup shows. The pixel is painted as it was, so nothing on
     screen changes.
+
+    The pixel is asked for from the windows' refresh ticks, where JUCE drops the buffer: a tick
+    calls its listeners just before it paints what is pending or drops the buffer. After the
+    program has not run for seconds (a machine busier than it has cores for), the overdue refresh
+    tick is the first timer to fire, and a pixel asked for by a timer of our own would come after
+    the buffer had gone. A window that has just shown is listened to from the next tick of one
+    listened to already, or from the keeper's timer, which finds the first.
     Threads: message thread only. */
-class PaintBufferKeeper : private juce::Timer
+class PaintBufferKeeper : private juce::Timer, private juce::ComponentPeer::VBlankListener
 {
 public:
     PaintBufferKeeper();
     ~PaintBufferKeeper() override;
 
-    // Well inside JUCE's three seconds, so that a message thread slowed by a busy machine still
-    // repaints in time.
-    static constexpr int repaintIntervalMs = 1000;
+    // Well inside JUCE's three seconds, which it counts on a coarser clock than ours.
+    static constexpr juce::uint32 repaintIntervalMs = 1000;
 
 private:
     void timerCallback() override;
+    void onVBlank() override;
+    void keepTheBuffers();
+
+    juce::uint32 lastPixelAskedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintBufferKeeper)
 };

@@ -14,9 +14,10 @@
 namespace
 {
 using glorvak::test::AfterTheRaise;
-using glorvak::test::clickWithXdotool;
 using glorvak::test::pickMenuItemAsAHand;
+using glorvak::test::pointWithXdotool;
 using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
 using glorvak::test::screenshot;
 using glorvak::test::waitForTheWindowManagersAnswers;
 
@@ -29,6 +30,9 @@ public:
     {
         g.fillAll (lit ? juce::Colours::orange : juce::Colours::darkgrey);
         ++paints;
+
+        if (g.getClipBounds() == juce::Rectangle<int> (0, 0, 1, 1))
+            ++keepersPixels;
     }
 
     void mouseDown (const juce::MouseEvent&) override
@@ -50,6 +54,7 @@ public:
 
     bool lit = false;
     int paints = 0;
+    int keepersPixels = 0; // the keeper's own repaints: one pixel at the window's corner
     int paintsAtPress = 0;
     int chosen = -1; // the menu's answer once it has closed: 0 when it closed without a choice
 };
@@ -90,29 +95,53 @@ juce::Component* menuWindow (const juce::Component& ownWindow)
     return nullptr;
 }
 
-class PaintBufferKeeperGui : public glorvak::test::WindowTest
+/** How the window spends the seconds before the click that opens a menu. */
+enum class Pause
+{
+    // Nothing to paint, the message loop turning: a still window on an idle machine.
+    still,
+    // The message loop held: the program not run at all, as on a machine busier than it has cores
+    // for. The click waits in the X connection, and so do JUCE's overdue timers: the refresh tick
+    // that would drop the buffer before the press, and the keeper's.
+    stalled
+};
+
+const char* nameOf (Pause pause)
+{
+    return pause == Pause::still ? "still" : "stalled";
+}
+
+class PaintBufferKeeperGui : public glorvak::test::WindowTest, public ::testing::WithParamInterface<Pause>
 {
 };
 
-// JUCE drops a still window's paint buffer after 3 s; the keeper keeps it, so the paint of the
-// press that opens a menu sends the window manager nothing, and the menu stays open to be chosen
-// from.
-TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
+// JUCE drops a window's paint buffer in its refresh tick once 3 s have passed without a paint; the
+// keeper keeps it, whether the window was still or the whole program was held up, so the paint of
+// the press that opens a menu sends the window manager nothing, and the menu stays open to be
+// chosen from.
+TEST_P (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
 {
     platform::StrandedXEventWaker waker; // as in the program
     platform::PaintBufferKeeper keeper;
     TitledWindow window;
     auto& opener = window.opener;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.isShowing() && opener.paints > 0; }));
-
-    // Still: nothing painted for longer than JUCE keeps a buffer. There is no state to wait for,
-    // the time itself is what the window goes through.
-    constexpr int stillMs = 4000;
-    pumpMessagesUntil ([] { return false; }, stillMs);
+    // The keeper has reached the window once it has painted its pixel; until then a pause could
+    // outlast the buffer of a window that has just shown.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.isShowing() && opener.keepersPixels > 0; }));
 
     // A raise is answered with a configure notification too, which must not come once the menu
     // is open.
-    ASSERT_TRUE (clickWithXdotool (opener, {40, 40}, 1, AfterTheRaise::waitForTheWindowManagersAnswer));
+    ASSERT_TRUE (pointWithXdotool (opener, {40, 40}, AfterTheRaise::waitForTheWindowManagersAnswer));
+
+    // Longer than JUCE keeps a buffer. There is no state to wait for, the time itself is what the
+    // window goes through.
+    constexpr int pauseMs = 4000;
+    if (GetParam() == Pause::still)
+        pumpMessagesUntil ([] { return false; }, pauseMs);
+    else
+        juce::Thread::sleep (pauseMs);
+
+    ASSERT_TRUE (runProgram ({"xdotool", "click", "1"}));
     ASSERT_TRUE (pumpMessagesUntil (
         [&] { return (aMenuIsOpen() && opener.paints > opener.paintsAtPress) || opener.chosen >= 0; }));
     // Whatever the press's paint sent the window manager has been answered, and the answer
@@ -120,7 +149,7 @@ TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
     ASSERT_TRUE (waitForTheWindowManagersAnswers());
     const auto menuSeenAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (aMenuIsOpen()) << "the menu closed at once, answering " << opener.chosen;
-    screenshot ("paint-buffer-keeper-menu-open");
+    screenshot (juce::String ("paint-buffer-keeper-menu-open-") + nameOf (GetParam()));
 
     auto* menu = menuWindow (window);
     ASSERT_NE (menu, nullptr);
@@ -132,4 +161,7 @@ TEST_F (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.chosen >= 0; }));
     EXPECT_EQ (opener.chosen, 1) << "the menu was open to choose its first item from";
 }
+
+INSTANTIATE_TEST_SUITE_P (Pauses, PaintBufferKeeperGui, ::testing::Values (Pause::still, Pause::stalled),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
 } // namespace

@@ -748,9 +748,9 @@ namespace
     waitForTheWindowManagerToCatchUp). What it answers a window of the program can come at any time
     after the cause: a configure notification after a raise, the focus handed back after a dialog
     has gone. JUCE closes an open menu on either (it takes a configure notification as a drag of
-    the title bar, and a lost focus as the user leaving the program), so a menu that a test opens
-    before the answer has come closes by itself, as no user's would, whose hand is slower than the
-    window manager. */
+    the title bar, and a lost focus as the user leaving the program). openbox holds a click in a
+    window until it has handled what came before, so its answers reach the program ahead of the
+    click anyway; the wait makes that so under any window manager, for one round trip. */
 bool waitForTheWindowManager()
 {
     return waitForTheWindowManagerToCatchUp ([] (const auto& condition)

@@ -43,11 +43,10 @@ enum class AfterTheRaise
     waitForTheWindowManagersAnswer
 };
 
-// A real mouse click through the X server at a point of the component (1 left, 3 right). The
-// component's window is raised first: other test programs share the display and their windows
-// may lie on top. Keep windows that are clicked away from the screen's centre, where JUCE puts
-// dialogs.
-inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1,
+// The pointer moved through the X server onto a point of the component, its window raised first:
+// other test programs share the display and their windows may lie on top. Keep windows that are
+// pointed at away from the screen's centre, where JUCE puts dialogs.
+inline bool pointWithXdotool (juce::Component& component, juce::Point<int> local,
                               AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
 {
     if (auto* peer = component.getPeer())
@@ -61,7 +60,15 @@ inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local
     }
 
     const auto p = component.localPointToGlobal (local);
-    return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}) &&
+    return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+}
+
+// A real mouse click through the X server at a point of the component (1 left, 3 right), its
+// window raised first (see pointWithXdotool).
+inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1,
+                              AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
+{
+    return pointWithXdotool (component, local, afterTheRaise) &&
            runProgram ({"xdotool", "click", juce::String (button)});
 }
 
