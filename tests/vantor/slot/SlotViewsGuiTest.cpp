@@ -187,8 +187,16 @@ protected:
                            juce::File (folder).getChildFile (name + ".png").getFullPathName()}));
     }
 
-    /** Drags files from another X program (a GTK window at the screen's left) onto a point. */
-    void dropFiles (const juce::StringArray& files, juce::Component& target, juce::Point<int> local)
+    /** Drags files from another X program (a GTK window at the screen's left) onto a point, and
+        lets go once targetShowsTheDrag, as a hand waits for the drop mark before it lets go.
+
+        The other program drops at the last place it told the window of, and it tells the next
+        only once the window has answered the one before: on a busy machine the release can reach
+        it first, and the files land a step short of the point (below the SLOT table's last row,
+        beside a pad). The window shows the drag at the point once it has answered for it. A file
+        the window refuses shows nothing anywhere: pass no condition. */
+    void dropFiles (const juce::StringArray& files, juce::Component& target, juce::Point<int> local,
+                    const std::function<bool()>& targetShowsTheDrag)
     {
         const auto script =
             juce::File (GLORVAK_TEST_DATA_DIR).getSiblingFile ("harness").getChildFile ("drag-files.py");
@@ -211,10 +219,25 @@ protected:
             flushMessages();
         }
 
+        if (targetShowsTheDrag)
+            EXPECT_TRUE (pumpMessagesUntil (targetShowsTheDrag)) << "the target showed the drag over it";
+
         ASSERT_TRUE (xdotool ({"mouseup", "1"}));
         EXPECT_TRUE (pumpMessagesUntil ([&source] { return !source.isRunning(); }, 60000))
             << "the drag ended";
         source.kill();
+    }
+
+    void dropFilesOnPad (const juce::StringArray& files, int slot)
+    {
+        auto& pad = slotView().getPadPanel (slot)->getPadButton();
+        dropFiles (files, pad, {35, 35}, [&pad] { return pad.isDragOver(); });
+    }
+
+    void dropFilesOnRow (const juce::StringArray& files, int row)
+    {
+        auto& table = slotView().getTable();
+        dropFiles (files, slotView(), rowCentre (row), [&table, row] { return table.getDropRow() == row; });
     }
 
     juce::Point<int> rowCentre (int row)
@@ -594,14 +617,13 @@ TEST_F (SlotViewsGuiTest, FilesFromAnotherProgramLandOnPadsAndRows)
     refused.replaceWithText ("not taken");
 
     // An empty pad (disabled) takes the file at once.
-    auto& padB = slotView().getPadPanel (1)->getPadButton();
-    dropFiles ({loop.getFullPathName()}, padB, {35, 35});
+    dropFilesOnPad ({loop.getFullPathName()}, 1);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().isRowEnabled (1); }));
     EXPECT_EQ (slotView().getNameText (1), juce::String (juce::CharPointer_UTF8 ("Kick, soft \xc3\xa9")))
         << "the comma, the space and the accent arrive intact";
 
     // A pad with audio asks first while WarnOverwriting is on ...
-    dropFiles ({loop.getFullPathName()}, padB, {35, 35});
+    dropFilesOnPad ({loop.getFullPathName()}, 1);
     ASSERT_TRUE (pumpMessagesUntil ([] { return vantor::ui::DialogHelper::getCurrentDialog() != nullptr; }));
     screenshot ("slot-pad-overwrite");
     keyToDialog ("Escape");
@@ -609,14 +631,14 @@ TEST_F (SlotViewsGuiTest, FilesFromAnotherProgramLandOnPadsAndRows)
 
     // ... and overwrites at once when it is off.
     common::AppSettingsSingleton::getInstance()->setWarnOverwriting (false);
-    dropFiles ({loop.getFullPathName()}, padB, {35, 35});
+    dropFilesOnPad ({loop.getFullPathName()}, 1);
     EXPECT_EQ (vantor::ui::DialogHelper::getCurrentDialog(), nullptr);
 
     // A row takes an audio file; x.ogg is refused.
-    dropFiles ({refused.getFullPathName()}, slotView(), rowCentre (3));
+    dropFiles ({refused.getFullPathName()}, slotView(), rowCentre (3), {});
     flushMessages();
     EXPECT_FALSE (slotView().isRowEnabled (3));
-    dropFiles ({loop.getFullPathName(), refused.getFullPathName()}, slotView(), rowCentre (3));
+    dropFilesOnRow ({loop.getFullPathName(), refused.getFullPathName()}, 3);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().isRowEnabled (3); }));
 }
 
@@ -649,10 +671,9 @@ TEST_F (SlotViewsGuiTest, FileFromAnotherProgramLeavesTheKeysOnTheRowItWasDroppe
         ASSERT_TRUE (pumpMessagesUntil ([&] { return elsewhere.hasKeyboardFocus (false); }));
 
         if (target.onPad)
-            dropFiles ({file.getFullPathName()}, slotView().getPadPanel (target.row)->getPadButton(),
-                       {35, 35});
+            dropFilesOnPad ({file.getFullPathName()}, target.row);
         else
-            dropFiles ({file.getFullPathName()}, slotView(), rowCentre (target.row));
+            dropFilesOnRow ({file.getFullPathName()}, target.row);
 
         EXPECT_TRUE (pumpMessagesUntil (
             [&]
