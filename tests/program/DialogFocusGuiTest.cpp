@@ -189,7 +189,10 @@ protected:
         const auto yes = yesOn (dialog);
         const auto overTree = watchTree && treeOnScreen().contains (yes);
         clicksOverTree += overTree ? 1 : 0;
-        ASSERT_TRUE (run->clickOnScreenUntil (yes, [&dialog] { return !ProgramRun::isShown (dialog); }));
+        ASSERT_TRUE (run->clickOnScreenUntil (yes, [&dialog] { return !ProgramRun::isShown (dialog); }))
+            << "Yes clicked at " << yes.toString() << ", on the question first seen at "
+            << dialog.bounds.toString() << "; the windows shown now:\n"
+            << run->describeWindows();
         ASSERT_TRUE (waitUntilNoDialog());
 
         if (overTree)
