@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 using namespace glorvak::test;
@@ -187,14 +189,20 @@ protected:
                            juce::File (folder).getChildFile (name + ".png").getFullPathName()}));
     }
 
-    /** Drags files from another X program (a GTK window at the screen's left) onto a point, and
-        lets go once targetShowsTheDrag, as a hand waits for the drop mark before it lets go.
+    /** Drags files from another X program (a GTK window at the screen's left) onto a point in ten
+        steps, and lets go once targetShowsTheDrag, as a hand waits for the drop mark before it
+        lets go. A file the window refuses shows nothing anywhere: pass no condition.
 
-        The other program drops at the last place it told the window of, and it tells the next
-        only once the window has answered the one before: on a busy machine the release can reach
-        it first, and the files land a step short of the point (below the SLOT table's last row,
-        beside a pad). The window shows the drag at the point once it has answered for it. A file
-        the window refuses shows nothing anywhere: pass no condition. */
+        On a busy machine the mark can fail to come while the pointer rests on the point:
+        - the other program tells the window of the next place only once the window has answered
+          the last, and drops at the last place told: let go at once, the files land a step short
+          of the point (below the SLOT table's last row, beside a pad);
+        - JUCE asks the other program for the dragged files when the drag comes in and looks for a
+          target only at places told once they have arrived: if they arrive after the last place,
+          nothing shows the drag until the pointer moves, and a drop at the point where a refused
+          file was just dropped finds no target (JUCE still holds the control it found there then).
+        So while no mark shows, the pointer goes back a step and onto the point again, as a hand
+        moves to find the mark: the window is told two new places, each looked at afresh. */
     void dropFiles (const juce::StringArray& files, juce::Component& target, juce::Point<int> local,
                     const std::function<bool()>& targetShowsTheDrag)
     {
@@ -220,7 +228,25 @@ protected:
         }
 
         if (targetShowsTheDrag)
+        {
+            constexpr int restBeforeMovingMs = 2000, movesAtMost = 30;
+            const auto stepBefore = from + (to - from) * 9 / 10;
+
+            for (int move = 0;
+                 move < movesAtMost && !pumpMessagesUntil (targetShowsTheDrag, restBeforeMovingMs); ++move)
+            {
+                // Counted in the test's output, to see how often it happens.
+                std::cout << "moved back a step and onto the drop point again" << std::endl;
+
+                for (const auto at : {stepBefore, to})
+                {
+                    ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)}));
+                    flushMessages();
+                }
+            }
+
             EXPECT_TRUE (pumpMessagesUntil (targetShowsTheDrag)) << "the target showed the drag over it";
+        }
 
         ASSERT_TRUE (xdotool ({"mouseup", "1"}));
         EXPECT_TRUE (pumpMessagesUntil ([&source] { return !source.isRunning(); }, 60000))
