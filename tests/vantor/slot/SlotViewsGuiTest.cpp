@@ -193,16 +193,13 @@ protected:
         steps, and lets go once targetShowsTheDrag, as a hand waits for the drop mark before it
         lets go. A file the window refuses shows nothing anywhere: pass no condition.
 
-        On a busy machine the mark can fail to come while the pointer rests on the point:
-        - the other program tells the window of the next place only once the window has answered
-          the last, and drops at the last place told: let go at once, the files land a step short
-          of the point (below the SLOT table's last row, beside a pad);
-        - JUCE asks the other program for the dragged files when the drag comes in and looks for a
-          target only at places told once they have arrived: if they arrive after the last place,
-          nothing shows the drag until the pointer moves, and a drop at the point where a refused
-          file was just dropped finds no target (JUCE still holds the control it found there then).
-        So while no mark shows, the pointer goes back a step and onto the point again, as a hand
-        moves to find the mark: the window is told two new places, each looked at afresh. */
+        The other program tells the window of the pointer's place only when the pointer moves,
+        and only once the window has answered the place before; it drops at the last place told.
+        On a busy machine the last step can go untold, however long the pointer rests, and a
+        release then drops the files a step short of the point (below the SLOT table's last row,
+        beside a pad) or nowhere. JUCE, too, shows the drag only at a place told after it has the
+        files, which it asks for at the first place. So while no mark shows, the pointer goes back
+        a step and onto the point again, as a hand moves to find the mark: each move is told. */
     void dropFiles (const juce::StringArray& files, juce::Component& target, juce::Point<int> local,
                     const std::function<bool()>& targetShowsTheDrag)
     {
