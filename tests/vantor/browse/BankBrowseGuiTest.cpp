@@ -572,18 +572,6 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
         [&] { return item->isSelected(); }));
     ASSERT_TRUE (BankBrowseHarness::waitForKeyboardFocus (tree));
 
-    // Counts the key's presses (auto-repeat included) as they reach the tree.
-    struct PressCounter : juce::KeyListener
-    {
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
-        {
-            presses += key.getKeyCode() == juce::KeyPress::spaceKey ? 1 : 0;
-            return false;
-        }
-        int presses = 0;
-    } counter;
-    tree.addKeyListener (&counter);
-
     using common::player::AudioPlayer;
     const auto playingKick = [&kick]
     {
@@ -592,25 +580,85 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
     };
     ASSERT_FALSE (playingKick());
 
+    // What happened while the key was held, in order, for the failure messages: each press and
+    // key-state change the tree was told of (with Space's state as JUCE reads it then), each
+    // change of the preview, the keyboard focus and the sound card seen between messages, and
+    // each failure the player reports; in milliseconds since the key went down.
+    juce::String events;
+    const auto keyDownAt = juce::Time::getMillisecondCounter();
+    const auto note = [&] (const juce::String& what)
+    { events << juce::String (juce::Time::getMillisecondCounter() - keyDownAt) << " ms " << what << "; "; };
+
+    // Counts the key's presses (auto-repeat included) as they reach the tree. Added after the
+    // page's own listener, it hears each key before the page does.
+    struct KeyWatcher : juce::KeyListener
+    {
+        explicit KeyWatcher (std::function<void (const juce::String&)> noteToCall)
+            : note (std::move (noteToCall))
+        {
+        }
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key.getKeyCode() == juce::KeyPress::spaceKey)
+                note ("press " + juce::String (++presses));
+            return false;
+        }
+
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override
+        {
+            note (juce::String (isKeyDown ? "key down" : "key up") + ", Space " +
+                  (juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey) ? "down" : "up"));
+            return false;
+        }
+
+        std::function<void (const juce::String&)> note;
+        int presses = 0;
+    } watcher (note);
+    tree.addKeyListener (&watcher);
+
+    auto* player = AudioPlayer::getInstance();
+    player->setFailureCallback ([&] (AudioPlayer::Failure failure)
+                                { note ("player failure " + juce::String ((int)failure)); });
+    const auto noteChange = [&note] (auto& seen, auto now, const juce::String& what)
+    {
+        if (now != seen)
+            note (what);
+        seen = now;
+    };
+    bool playing = false, focused = true;
+    auto* device = player->getDeviceManager().getCurrentAudioDevice();
+    const auto noteChanges = [&]
+    {
+        const auto playsNow = playingKick();
+        noteChange (playing, playsNow, playsNow ? "preview plays" : "preview stopped");
+        const auto focusedNow = tree.hasKeyboardFocus (true);
+        noteChange (focused, focusedNow, focusedNow ? "tree has the focus" : "tree lost the focus");
+        noteChange (device, player->getDeviceManager().getCurrentAudioDevice(), "sound card changed");
+    };
+
     BankBrowseHarness::xdotool ({"keydown", "space"});
     bool stoppedWhileHeld = false;
     const auto repeated = pumpMessagesUntil (
         [&]
         {
-            if (counter.presses > 0 && !playingKick())
-                stoppedWhileHeld = stoppedWhileHeld || counter.presses > 1;
-            return counter.presses >= 4;
+            noteChanges();
+            if (watcher.presses > 0 && !playingKick())
+                stoppedWhileHeld = stoppedWhileHeld || watcher.presses > 1;
+            return watcher.presses >= 4;
         },
         60000);
+    note ("key let go");
     BankBrowseHarness::xdotool ({"keyup", "space"});
-    tree.removeKeyListener (&counter);
+    noteChanges();
+    tree.removeKeyListener (&watcher);
+    player->setFailureCallback (nullptr);
     if (!repeated)
-        GTEST_SKIP() << "the X server does not repeat a held key here (" << counter.presses << " presses)";
+        GTEST_SKIP() << "the X server does not repeat a held key here (" << watcher.presses << " presses)";
 
-    EXPECT_FALSE (stoppedWhileHeld);
-    EXPECT_TRUE (playingKick()) << "one toggle: the preview plays";
-    if (auto* player = AudioPlayer::getInstanceWithoutCreating())
-        player->startOrStop (false);
+    EXPECT_FALSE (stoppedWhileHeld) << events;
+    EXPECT_TRUE (playingKick()) << "one toggle: the preview plays; " << events;
+    player->startOrStop (false);
 }
 
 // A selected row scrolled out of view has no cells; Delete still names it in the question.

@@ -213,16 +213,20 @@ protected:
         juce::Point<int> from;
         ASSERT_TRUE (pumpMessagesUntil ([&from] { return findWindowCentre ("glorvak-drag-source", from); }));
 
-        ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (from.x), juce::String (from.y)}));
+        // Each move is seen by the X server before the next, and the window has handled it.
+        const auto moveTo = [this] (juce::Point<int> at)
+        {
+            const auto moved = xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+            flushMessages();
+            return moved;
+        };
+
+        ASSERT_TRUE (moveTo (from));
         ASSERT_TRUE (xdotool ({"mousedown", "1"}));
         const auto to = screen (target, local);
 
         for (int step = 1; step <= 10; ++step)
-        {
-            const auto at = from + (to - from) * step / 10;
-            ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)}));
-            flushMessages();
-        }
+            ASSERT_TRUE (moveTo (from + (to - from) * step / 10));
 
         if (targetShowsTheDrag)
         {
@@ -236,10 +240,7 @@ protected:
                 std::cout << "moved back a step and onto the drop point again" << std::endl;
 
                 for (const auto at : {stepBefore, to})
-                {
-                    ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)}));
-                    flushMessages();
-                }
+                    ASSERT_TRUE (moveTo (at));
             }
 
             EXPECT_TRUE (pumpMessagesUntil (targetShowsTheDrag)) << "the target showed the drag over it";
