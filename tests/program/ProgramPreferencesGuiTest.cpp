@@ -1,7 +1,7 @@
 // The preferences of the real program, set as a user sets them: File > Preferences, a click on
 // each switch and a language chosen in the list, the overlay closed, the program quit. What the
 // program keeps is read from "settings.json"; what it shows after a new start from captures of the
-// screen, compared with what it showed when the switch was set.
+// screen, compared with what the overlay showed when it was opened again after the choices.
 
 #include "program/ProgramSteps.h"
 #include "support/LoopbackHttpServer.h"
@@ -88,23 +88,24 @@ protected:
 
     juce::Image captureLanguage() const { return captureInWindow (layout->preferencesLanguageBox()); }
 
-    /** Clicks a switch and returns how it shows afterwards. */
-    juce::Image flip (const Switch& s)
+    /** Clicks a switch; true once it shows otherwise than before. */
+    bool flip (const Switch& s)
     {
         const auto before = captureSwitch (s);
-        EXPECT_TRUE (run->click (layout->preferencesToggle (s.text).getCentre()));
-        return waitUntilChanged ([&] { return captureSwitch (s); }, before);
+        return run->click (layout->preferencesToggle (s.text).getCentre()) &&
+               waitUntilChanged ([&] { return captureSwitch (s); }, before).isValid();
     }
 
-    /** Picks a row of the language list and returns how the list shows afterwards. */
-    juce::Image chooseLanguage (size_t row)
+    /** Picks a row of the language list; true once the list shows otherwise than before. */
+    bool chooseLanguage (size_t row)
     {
         const auto before = captureLanguage();
+        return pickLanguage (row) && waitUntilChanged ([&] { return captureLanguage(); }, before).isValid();
+    }
 
-        if (!pickMenuItem (*run, layout->preferencesLanguageBox().getCentre(), languageCount, row))
-            return {};
-
-        return waitUntilChanged ([&] { return captureLanguage(); }, before);
+    bool pickLanguage (size_t row)
+    {
+        return pickMenuItem (*run, layout->preferencesLanguageBox().getCentre(), languageCount, row);
     }
 
     juce::var readSettings() const { return juce::JSON::parse (user.settingsFile().loadFileAsString()); }
@@ -123,18 +124,36 @@ TEST_F (ProgramPreferences, EachPreferenceIsKeptInSettingsJsonAndShownAgainAfter
     ASSERT_NO_FATAL_FAILURE (openPreferences());
     run->screenshot ("program-preferences-defaults");
 
+    // Taken before any click: no switch is lit under the pointer, no tooltip shows.
+    for (const auto& s : switches)
+        shownOn[s.text] = captureSwitch (s);
+    const auto shownEnglish = captureLanguage();
+
     for (const auto& s : switches)
     {
         SCOPED_TRACE (s.text);
-        shownOn[s.text] = captureSwitch (s);
-        shownOff[s.text] = flip (s);
-        ASSERT_TRUE (shownOff[s.text].isValid()) << "the switch shows the click";
+        ASSERT_TRUE (flip (s)) << "the switch shows the click";
     }
 
-    const auto shownEnglish = captureLanguage();
-    const auto shownGerman = chooseLanguage (germanRow);
-    ASSERT_TRUE (shownGerman.isValid()) << "the list shows the choice";
+    ASSERT_TRUE (chooseLanguage (germanRow)) << "the list shows the choice";
     run->screenshot ("program-preferences-changed");
+
+    // What the second run must show, taken from the overlay opened anew as the second run opens
+    // it. Right after a click the overlay can still show what only lasts a moment: the switch
+    // lit under the pointer that has just left it, the shade of the language list's closing
+    // menu. On a busy machine such a look can hold through any number of captures.
+    ASSERT_NO_FATAL_FAILURE (closePreferences());
+    ASSERT_NO_FATAL_FAILURE (openPreferences());
+
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE (s.text);
+        shownOff[s.text] = captureSwitch (s);
+        EXPECT_GT (differingShare (shownOff[s.text], shownOn[s.text]), 0.0) << "still off";
+    }
+
+    const auto shownGerman = captureLanguage();
+    EXPECT_GT (differingShare (shownGerman, shownEnglish), 0.0) << "still German";
     ASSERT_NO_FATAL_FAILURE (closePreferences());
     ASSERT_NO_FATAL_FAILURE (quit());
 
@@ -147,7 +166,8 @@ TEST_F (ProgramPreferences, EachPreferenceIsKeptInSettingsJsonAndShownAgainAfter
     }
     EXPECT_EQ (settings["GuiLangId"].toString(), "de");
 
-    // Second run: the overlay shows what was stored; every choice is undone.
+    // Second run: the overlay shows what was stored; every choice is undone, and each shows as it
+    // did before it was made once the pointer has left it.
     ASSERT_NO_FATAL_FAILURE (start());
     ASSERT_NO_FATAL_FAILURE (openPreferences());
     run->screenshot ("program-preferences-kept");
@@ -157,11 +177,13 @@ TEST_F (ProgramPreferences, EachPreferenceIsKeptInSettingsJsonAndShownAgainAfter
         SCOPED_TRACE (s.text);
         EXPECT_TRUE (waitUntilShown ([&] { return captureSwitch (s); }, shownOff[s.text]))
             << "shown as stored";
-        EXPECT_EQ (differingShare (flip (s), shownOn[s.text]), 0.0) << "on again";
+        EXPECT_TRUE (run->click (layout->preferencesToggle (s.text).getCentre()));
+        EXPECT_TRUE (waitUntilShown ([&] { return captureSwitch (s); }, shownOn[s.text])) << "on again";
     }
 
     EXPECT_TRUE (waitUntilShown ([&] { return captureLanguage(); }, shownGerman)) << "shown as stored";
-    EXPECT_EQ (differingShare (chooseLanguage (englishRow), shownEnglish), 0.0) << "English again";
+    EXPECT_TRUE (pickLanguage (englishRow));
+    EXPECT_TRUE (waitUntilShown ([&] { return captureLanguage(); }, shownEnglish)) << "English again";
     ASSERT_NO_FATAL_FAILURE (closePreferences());
     ASSERT_NO_FATAL_FAILURE (quit());
 

@@ -177,16 +177,13 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
                 ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
                 break;
             case DialogAnswer::clickOnYes:
-            case DialogAnswer::doubleClickOnYes:
-            {
-                const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-                ASSERT_TRUE (
-                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
-                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
-                                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay",
-                                          "80", "1"}));
+                ASSERT_TRUE (glorvak::test::clickButtonAsAHand (*yes));
                 break;
-            }
+            case DialogAnswer::doubleClickOnYes:
+                // The first click answers; the second comes after the dialog has gone.
+                ASSERT_TRUE (glorvak::test::pointAtButtonAsAHand (*yes));
+                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}));
+                break;
         }
 
         ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
