@@ -87,41 +87,6 @@ inline bool menuItemIsHighlightedAt (juce::Component& menuWindow, juce::Point<in
     return false;
 }
 
-/** How long a hand holds a button of the mouse down at the least. */
-constexpr juce::uint32 handPressMs = 100;
-
-/** The pointer moved onto the middle of a button, and the button seen lit under it: its window
-    is on the screen there and takes the pointer, which a window just made visible need not do
-    yet. False when the move failed or the button never lit up. */
-inline bool pointAtButtonAsAHand (juce::Button& button)
-{
-    const auto p = button.localPointToGlobal (button.getLocalBounds().getCentre());
-
-    // Not "--sync": it waits for ever when the pointer is there already.
-    return runProgram ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)}) &&
-           pumpMessagesUntil ([&button] { return button.isOver(); });
-}
-
-/** Clicks a button as a hand does: the pointer on it (pointAtButtonAsAHand), the left button
-    pressed and held until the button shows it pressed and at least a hand's press, then let go.
-    The button may be gone once this returns (a dialog's answer). */
-inline bool clickButtonAsAHand (juce::Button& button)
-{
-    if (!pointAtButtonAsAHand (button))
-        return false;
-
-    if (!runProgram ({"xdotool", "mousedown", "1"}) ||
-        !pumpMessagesUntil ([&button] { return button.isDown(); }))
-    {
-        runProgram ({"xdotool", "mouseup", "1"});
-        return false;
-    }
-
-    const auto releaseAt = juce::Time::getMillisecondCounter() + handPressMs;
-    pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() > releaseAt; });
-    return runProgram ({"xdotool", "mouseup", "1"});
-}
-
 /** Picks the item of an open popup menu at a point of the screen as a hand does: the pointer
     moved onto the item, the item shown highlighted, then the left button pressed, held and let
     go. menuSeenAt is when the test first saw the menu open (juce::Time::getMillisecondCounter).
@@ -134,6 +99,7 @@ inline bool clickButtonAsAHand (juce::Button& button)
 inline bool pickMenuItemAsAHand (juce::Component& menuWindow, juce::Point<int> onScreen,
                                  juce::uint32 menuSeenAt)
 {
+    constexpr juce::uint32 handPressMs = 100;
     constexpr juce::uint32 menuTakesReleasesAfterMs = 250;
 
     // Not "--sync": it waits for ever when the pointer is there already.

@@ -104,28 +104,6 @@ juce::String nativeIdOf (juce::Component& component)
     return juce::String ((juce::pointer_sized_int)component.getWindowHandle());
 }
 
-/** For the failure of a click on Yes: how far the click came, and the windows as the window
-    manager stacks them (bottom first), to tell a dialog put beneath the window from one that
-    does not take the pointer. */
-juce::String describeYesAndWindows (juce::Button* yes, juce::Component* dialog, juce::Component& window)
-{
-    const auto stacking = glorvak::test::runChildProgram (
-        {"xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"});
-    const auto hexIdOf = [] (juce::Component* c)
-    {
-        return c == nullptr
-                   ? juce::String ("gone")
-                   : "0x" + juce::String::toHexString ((juce::pointer_sized_int)c->getWindowHandle());
-    };
-
-    return juce::String ("Yes ") +
-           (yes == nullptr  ? "gone"
-            : yes->isDown() ? "down"
-            : yes->isOver() ? "lit"
-                            : "not lit") +
-           "; the dialog " + hexIdOf (dialog) + ", the window " + hexIdOf (&window) + "\n" + stacking.output;
-}
-
 class DialogFocusReturn : public ::testing::TestWithParam<DialogAnswerCase>
 {
 protected:
@@ -199,18 +177,16 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
                 ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
                 break;
             case DialogAnswer::clickOnYes:
+            case DialogAnswer::doubleClickOnYes:
             {
-                const juce::Component::SafePointer<juce::Button> yesShown (yes);
-                const juce::Component::SafePointer<juce::Component> dialogShown (dialog);
-                ASSERT_TRUE (glorvak::test::clickButtonAsAHand (*yes))
-                    << describeYesAndWindows (yesShown.getComponent(), dialogShown.getComponent(), *window);
+                const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
+                ASSERT_TRUE (
+                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
+                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
+                                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay",
+                                          "80", "1"}));
                 break;
             }
-            case DialogAnswer::doubleClickOnYes:
-                // The first click answers; the second comes after the dialog has gone.
-                ASSERT_TRUE (glorvak::test::pointAtButtonAsAHand (*yes));
-                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}));
-                break;
         }
 
         ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
