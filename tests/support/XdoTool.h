@@ -6,12 +6,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <thread>
+
 namespace glorvak::test
 {
 // Runs xdotool (or any program) with the arguments and waits for it; true when it exited with 0.
 inline bool runProgram (const juce::StringArray& arguments)
 {
     return runChildProgram (arguments).succeeded();
+}
+
+/** As runProgram, with the message loop going on meanwhile, as a program runs while a hand gives
+    its input: each press and release of a double click is handled as it comes, so the first
+    click's answer can take a dialog away before the second press. (runProgram holds the loop
+    until the tool ends, and the X server then hands every event to the window that was under the
+    pointer when it came.) Message thread. */
+inline bool runProgramWhileHandlingMessages (const juce::StringArray& arguments)
+{
+    std::atomic<bool> ended{false};
+    bool succeeded = false;
+    std::thread tool (
+        [&]
+        {
+            succeeded = runProgram (arguments);
+            ended = true;
+        });
+    // The tool is killed after toolTimeLimitMs, so this wait always ends.
+    pumpMessagesUntil ([&] { return ended.load(); }, 2 * toolTimeLimitMs);
+    tool.join();
+    return succeeded;
 }
 
 /** The centre on the screen of a shown window of another program, found by its name, from

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::runProgram;
 using vantor::ui::DialogHelper;
@@ -23,7 +25,11 @@ namespace
 /** A focusable area that counts the presses it gets and sees the pointer come. */
 struct WorkArea : public juce::Component
 {
-    WorkArea() { setWantsKeyboardFocus (true); }
+    explicit WorkArea (const juce::String& name)
+        : juce::Component (name)
+    {
+        setWantsKeyboardFocus (true);
+    }
 
     void paint (juce::Graphics& g) override
     {
@@ -60,8 +66,63 @@ public:
     }
 
     juce::Component content;
-    WorkArea first;  // first in focus order: where JUCE sends the focus when it knows no better
-    WorkArea worked; // where the user works, lying beneath the dialogs (they show over the window)
+    // First in focus order: where JUCE sends the focus when it knows no better.
+    WorkArea first{"first list"};
+    // Where the user works, lying beneath the dialogs (they show over the window).
+    WorkArea worked{"worked list"};
+};
+
+/** Every press and release JUCE hands to a component of this program, timed and in order, with
+    the presses a modal dialog held back: where a click went when an answer fails. */
+class MouseTrace : private juce::MouseListener
+{
+public:
+    MouseTrace() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~MouseTrace() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void note (const juce::String& what) { lines.add (juce::String (elapsedMs()) + " ms " + what); }
+
+    /** The trace, then the state of the mouse as JUCE sees it now. */
+    juce::String describe() const
+    {
+        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto* modal = juce::Component::getCurrentlyModalComponent();
+        return lines.joinIntoString ("; ") + "\nnow: " + (source.isDragging() ? "dragging" : "no drag") +
+               ", buttons " + (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ? "down" : "up") +
+               ", under the pointer " + nameOf (source.getComponentUnderMouse()) + " at " +
+               source.getScreenPosition().roundToInt().toString() + ", modal " + nameOf (modal) + " (" +
+               juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents()) + ")";
+    }
+
+private:
+    static juce::String nameOf (const juce::Component* component)
+    {
+        if (component == nullptr)
+            return "nothing";
+
+        if (const auto* button = dynamic_cast<const juce::Button*> (component))
+            return "button " + button->getButtonText().quoted();
+
+        if (component->getName().isNotEmpty())
+            return component->getName();
+
+        return juce::String ("a ") + typeid (*component).name();
+    }
+
+    void noteEvent (const char* what, const juce::MouseEvent& e)
+    {
+        note (juce::String (what) + " on " + nameOf (e.eventComponent) +
+              (e.eventComponent->isCurrentlyBlockedByAnotherModalComponent() ? " (held back by the dialog)"
+                                                                             : ""));
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override { noteEvent ("press", e); }
+    void mouseUp (const juce::MouseEvent& e) override { noteEvent ("release", e); }
+
+    juce::uint32 elapsedMs() const { return juce::Time::getMillisecondCounter() - start; }
+
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
+    juce::StringArray lines;
 };
 
 enum class DialogAnswer
@@ -152,11 +213,23 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
     {
         SCOPED_TRACE ("round " + juce::String (round));
 
-        // The user works in the list: a click gives it the focus.
+        MouseTrace trace;
+
+        // The user works in the list: a click gives it the focus. From the second round on the
+        // list has the focus already, so the click itself is waited for, its release too: a
+        // press still on its way when the dialog opens would meet a modal dialog, and JUCE
+        // brings the window it was meant for to the front before it holds the press back.
         ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}));
+        const auto pressesBeforeTheClick = worked.presses;
         ASSERT_TRUE (
             glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return worked.hasKeyboardFocus (false); }));
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                return worked.presses > pressesBeforeTheClick && worked.hasKeyboardFocus (false) &&
+                       !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+            }))
+            << trace.describe();
         const auto pressesBefore = worked.presses;
 
         int confirmed = 0;
@@ -167,6 +240,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
         auto* yes = yesButtonOf (*dialog);
         ASSERT_NE (yes, nullptr);
         ASSERT_TRUE (worked.getScreenBounds().contains (yes->getScreenBounds())) << "Yes lies over the list";
+        trace.note ("dialog open");
 
         switch (c.answer)
         {
@@ -182,18 +256,21 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
                 const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
                 ASSERT_TRUE (
                     runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
-                ASSERT_TRUE (runProgram ({"xdotool", "click", "--repeat",
-                                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay",
-                                          "80", "1"}));
+                ASSERT_TRUE (glorvak::test::runProgramWhileHandlingMessages (
+                    {"xdotool", "click", "--repeat", c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1",
+                     "--delay", "80", "1"}));
                 break;
             }
         }
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }));
+        trace.note ("answer given");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }))
+            << "the dialog was never answered: " << trace.describe();
         EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
 
         ASSERT_TRUE (inputHandled());
-        EXPECT_EQ (worked.presses, pressesBefore) << "a press of the answer reached the list beneath";
+        EXPECT_EQ (worked.presses, pressesBefore)
+            << "a press of the answer reached the list beneath: " << trace.describe();
 
         // The window manager hands the window its focus back in its own time; JUCE then gives
         // it to the list, never to the window's first focusable child.
