@@ -92,9 +92,10 @@ protected:
     bool flip (const Switch& s)
     {
         const auto before = captureSwitch (s);
-        return run->click (layout->preferencesToggle (s.text).getCentre()) &&
-               waitUntilChanged ([&] { return captureSwitch (s); }, before).isValid();
+        return clickSwitch (s) && waitUntilChanged ([&] { return captureSwitch (s); }, before).isValid();
     }
+
+    bool clickSwitch (const Switch& s) { return run->click (layout->preferencesToggle (s.text).getCentre()); }
 
     /** Picks a row of the language list; true once the list shows otherwise than before. */
     bool chooseLanguage (size_t row)
@@ -177,7 +178,7 @@ TEST_F (ProgramPreferences, EachPreferenceIsKeptInSettingsJsonAndShownAgainAfter
         SCOPED_TRACE (s.text);
         EXPECT_TRUE (waitUntilShown ([&] { return captureSwitch (s); }, shownOff[s.text]))
             << "shown as stored";
-        EXPECT_TRUE (run->click (layout->preferencesToggle (s.text).getCentre()));
+        EXPECT_TRUE (clickSwitch (s));
         EXPECT_TRUE (waitUntilShown ([&] { return captureSwitch (s); }, shownOn[s.text])) << "on again";
     }
 

@@ -54,7 +54,12 @@ public:
     {
         sampleRate = device->getCurrentSampleRate();
         samplesSinceStart = 0;
+        ++starts;
     }
+
+    /** How often a device has started since the pacer joined: a sound card opened anew counts
+        once more (its address may be the freed one's, so the device pointer cannot tell). */
+    int deviceStarts() const { return starts.load(); }
 
     void audioDeviceStopped() override {}
 
@@ -80,6 +85,7 @@ public:
 private:
     juce::AudioDeviceManager& manager;
     std::atomic<double> sampleRate{44100.0};
+    std::atomic<int> starts{0};
     juce::int64 samplesSinceStart = 0; // audio thread only, once started
     double startMs = 0.0;
 

@@ -627,14 +627,14 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
         seen = now;
     };
     bool playing = false, focused = true;
-    auto* device = player->getDeviceManager().getCurrentAudioDevice();
+    auto deviceStarts = pacer.deviceStarts();
     const auto noteChanges = [&]
     {
         const auto playsNow = playingKick();
         noteChange (playing, playsNow, playsNow ? "preview plays" : "preview stopped");
         const auto focusedNow = tree.hasKeyboardFocus (true);
         noteChange (focused, focusedNow, focusedNow ? "tree has the focus" : "tree lost the focus");
-        noteChange (device, player->getDeviceManager().getCurrentAudioDevice(), "sound card changed");
+        noteChange (deviceStarts, pacer.deviceStarts(), "sound card started again");
     };
 
     BankBrowseHarness::xdotool ({"keydown", "space"});
@@ -658,7 +658,8 @@ TEST (BankBrowseWindow, SpaceHeldOnAFileTogglesThePreviewOnce)
 
     EXPECT_FALSE (stoppedWhileHeld) << events;
     EXPECT_TRUE (playingKick()) << "one toggle: the preview plays; " << events;
-    player->startOrStop (false);
+    if (player->isPlaying())
+        player->startOrStop (false); // stops, as restart is false
 }
 
 // A selected row scrolled out of view has no cells; Delete still names it in the question.
