@@ -190,7 +190,7 @@ protected:
         const auto overTree = watchTree && treeOnScreen().contains (yes);
         clicksOverTree += overTree ? 1 : 0;
         ASSERT_TRUE (run->clickOnScreenUntil (yes, [&dialog] { return !ProgramRun::isShown (dialog); }))
-            << "Yes clicked at " << yes.toString() << ", on the question first seen at "
+            << "Yes clicked at " << yes.toString() << ", on the question (" << dialog.id << ") first seen at "
             << dialog.bounds.toString() << "; the windows shown now:\n"
             << run->describeWindows();
         ASSERT_TRUE (waitUntilNoDialog());

@@ -505,23 +505,33 @@ inline bool menuLineIsLit (const ProgramRun::MenuLine& line)
     return pixel.isValid() && pixel.getPixelAt (0, 0) == litColour;
 }
 
-/** Picks an item of an open menu as a hand does, and waits until the menu has closed, which is how
-    it takes the pick: the pointer moved onto the item, the press given once the item shows lit.
-    JUCE's menu lets a click pass when the button comes up less than 250 ms after the menu was
-    made, and then still shows: the item is clicked again. */
-inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
+/** Moves the pointer onto an item of an open menu and waits until the item shows lit (or the menu
+    has gone); false when there is no such item. */
+inline bool pointAtMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
 {
     if (item >= lines.size())
         return false;
 
     const auto& line = lines[item];
-    const auto menu = line.menu;
+    return run.moveMouse (line.bounds.getCentre()) &&
+           run.waitUntil ([&] { return menuLineIsLit (line) || !ProgramRun::isShown (line.menu); });
+}
 
-    if (!run.moveMouse (line.bounds.getCentre()) ||
-        !run.waitUntil ([&] { return menuLineIsLit (line) || !ProgramRun::isShown (menu); }))
-        return false;
+/** Clicks the item of an open menu that the pointer is on (pointAtMenuLine) and waits until the
+    menu has closed, which is how it takes the pick. JUCE's menu lets a click pass when the button
+    comes up less than 250 ms after the menu was made, and then still shows: the item is clicked
+    again. */
+inline bool clickMenuLine (ProgramRun& run, const ProgramRun::MenuLine& line)
+{
+    return run.clickOnScreenUntil (line.bounds.getCentre(),
+                                   [&line] { return !ProgramRun::isShown (line.menu); });
+}
 
-    return run.clickOnScreenUntil (line.bounds.getCentre(), [&menu] { return !ProgramRun::isShown (menu); });
+/** Picks an item of an open menu as a hand does: the pointer moved onto the item, the press given
+    once the item shows lit. */
+inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
+{
+    return pointAtMenuLine (run, lines, item) && clickMenuLine (run, lines[item]);
 }
 
 /** Opens a menu and picks one of its items, as a user does with the mouse. */
@@ -531,11 +541,30 @@ inline bool pickMenuItem (ProgramRun& run, juce::Point<int> name, size_t itemCou
 }
 
 /** Opens a row's menu with a right click on the row (which selects it), picks its item
-    "Rename" (the last one) and types the name into the editor it opens; the edit stays open. */
+    "Rename" (the last one) and, once the name editor shows in the row, types the name into it;
+    the edit stays open. The editor opens after the menu has gone, and keys typed before it shows
+    go to the table: a busy machine stored a name without its first letter. The editor opens
+    with the whole old name selected, which changes how the row shows left of the point where the
+    menu opened (the menu lies right of it). */
 inline bool renameFromRowMenu (ProgramRun& run, juce::Point<int> row, size_t itemCount,
                                const juce::String& name)
 {
-    return pickMenuLine (run, openMenuLines (run, row, itemCount, 3), itemCount - 1) && run.typeText (name);
+    const auto lines = openMenuLines (run, row, itemCount, 3);
+    const auto rename = itemCount - 1;
+
+    if (!pointAtMenuLine (run, lines, rename))
+        return false;
+
+    const auto rowStart = juce::jmax (0, row.x - 200);
+    const auto leftOfTheMenu = juce::Rectangle<int> (rowStart, row.y - 6, row.x - 12 - rowStart, 12) +
+                               run.mainWindow().bounds.getPosition();
+    const auto withoutEditor = capture (leftOfTheMenu);
+    return withoutEditor.isValid() && clickMenuLine (run, lines[rename]) &&
+           waitForSteadyCapture (
+               run, [&] { return capture (leftOfTheMenu); },
+               [&] (const juce::Image& now) { return differingShare (now, withoutEditor) > 0.0; })
+               .isValid() &&
+           run.typeText (name);
 }
 
 /** The part of the screen that an area of the main window shows (main window coordinates). */

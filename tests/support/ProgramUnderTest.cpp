@@ -650,7 +650,7 @@ juce::String ProgramRun::describeWindows() const
     juce::StringArray lines;
 
     for (const auto& window : visibleWindows())
-        lines.add ("  \"" + titleOf (window) + "\" at " + window.bounds.toString() +
+        lines.add ("  \"" + titleOf (window) + "\" (" + window.id + ") at " + window.bounds.toString() +
                    (window.id == main.id ? " (the main window)" : ""));
 
     return lines.isEmpty() ? "  no window" : lines.joinIntoString ("\n");
