@@ -242,11 +242,11 @@ protected:
         next takes its row), answering Yes. */
     void deleteStoredBanks (Answer answer)
     {
-        ASSERT_TRUE (run->click (layout->collectionTabCentre()));
+        ASSERT_TRUE (openCollection (*run, *layout, user)) << "the collection opens";
         const auto collection = juce::Rectangle<int> (vantor::browse::BrowseView::collectionWidth, 80)
                                     .withCentre (onScreen (layout->openCollectionTableCentre()));
         ASSERT_TRUE (waitForSteadyCapture (*run, [&] { return capture (collection); }).isValid())
-            << "the collection opens";
+            << "the collection is painted";
         ASSERT_EQ (storedBankCount (user), storedBanks);
         ASSERT_TRUE (run->click (layout->openCollectionTableCentre()));
 

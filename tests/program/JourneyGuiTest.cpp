@@ -373,10 +373,7 @@ TEST_F (ProgramJourney, TwoFilesOnPadsTrimmedStoredExportedAndShownAgainAfterARe
     ASSERT_TRUE (waitForJson (user.modelFile(), [] (const juce::var& m)
                               { return bankOf (m, 0)[bankkeys::bankName].toString() == "Journey"; }))
         << "the BANK is named";
-    ASSERT_TRUE (run->click (layout->collectionTabCentre()));
-    ASSERT_TRUE (
-        waitForJson (user.settingsFile(), [] (const juce::var& s) { return (bool)s["BankCollectionOpen"]; }))
-        << "the collection is open";
+    ASSERT_TRUE (openCollection (*run, *layout, user)) << "the collection is open";
     ASSERT_TRUE (run->drag (layout->bankRowCentre (0), layout->openCollectionTableCentre()));
     juce::var stored;
     ASSERT_TRUE (waitForJson (user.bankCollectionFile(),

@@ -63,10 +63,7 @@ protected:
         layout = std::make_unique<WindowLayout> (window.bounds);
         ASSERT_TRUE (run->activate());
 
-        ASSERT_TRUE (run->click (layout->collectionTabCentre()));
-        ASSERT_TRUE (
-            run->waitUntil ([this] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; }))
-            << "the collection is open";
+        ASSERT_TRUE (openCollection (*run, *layout, user)) << "the collection is open";
         ASSERT_TRUE (run->click (layout->bankRowNumberCentre (0)));
     }
 

@@ -33,10 +33,7 @@ const RenamedTable renamedTables[] = {
      { return slotOf (readJson (user.modelFile()), 0, row)[keys::slotkeys::slotName].toString(); }},
     {"collection", &WindowLayout::collectionRowCentre, 2,
      [] (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
-     {
-         return run.click (layout.collectionTabCentre()) &&
-                run.waitUntil ([&] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; });
-     },
+     { return openCollection (run, layout, user); },
      [] (const ProgramUser& user, int row) {
          return storedBankOf (readJson (user.bankCollectionFile()), row)[keys::bankkeys::bankName].toString();
      }},

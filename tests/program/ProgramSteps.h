@@ -540,6 +540,15 @@ inline bool pickMenuItem (ProgramRun& run, juce::Point<int> name, size_t itemCou
     return pickMenuLine (run, openMenuLines (run, name, itemCount), item);
 }
 
+/** Opens the bank collection with a click on its tab, and waits until the program has opened it
+    (it notes that in "settings.json" as it lays the collection out): a click or a key sent before
+    that reaches what the pane showed before, the browser's tree. */
+inline bool openCollection (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
+{
+    return run.click (layout.collectionTabCentre()) &&
+           run.waitUntil ([&user] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; });
+}
+
 /** Opens a row's menu with a right click on the row (which selects it), picks its item
     "Rename" (the last one) and, once the name editor shows in the row, types the name into it;
     the edit stays open. The editor opens after the menu has gone, and keys typed before it shows

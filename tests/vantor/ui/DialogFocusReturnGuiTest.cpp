@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <utility>
 
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::runProgram;
@@ -92,6 +93,35 @@ public:
                ", under the pointer " + nameOf (source.getComponentUnderMouse()) + " at " +
                source.getScreenPosition().roundToInt().toString() + ", modal " + nameOf (modal) + " (" +
                juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents()) + ")";
+    }
+
+    /** For a click that never reached the program: whether a move of the pointer still does (with
+        none, something holds the pointer: the window manager does while it moves a window after
+        an Alt-click), and what is held down then: the buttons as the X server has them now, the
+        keys as the last event reported them. */
+    static juce::String probePointer (WorkArea& target)
+    {
+        const auto movesBefore = target.moves;
+        const auto p = target.localPointToGlobal (target.getLocalBounds().getCentre());
+        // Not "--sync": with the pointer held it would wait for ever.
+        runProgram ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)});
+        constexpr int probeMs = 5000; // only on the way to a failure message
+        const auto moved = pumpMessagesUntil ([&] { return target.moves > movesBefore; }, probeMs);
+        const auto buttons = juce::ModifierKeys::getCurrentModifiersRealtime();
+        juce::StringArray held;
+
+        for (const auto& [down, name] :
+             {std::pair (buttons.isLeftButtonDown(), "left button"),
+              std::pair (buttons.isMiddleButtonDown(), "middle button"),
+              std::pair (buttons.isRightButtonDown(), "right button"),
+              std::pair (buttons.isShiftDown(), "Shift"), std::pair (buttons.isCtrlDown(), "Ctrl"),
+              std::pair (buttons.isAltDown(), "Alt")})
+            if (down)
+                held.add (name);
+
+        return juce::String (moved ? "a move of the pointer still reaches the program"
+                                   : "no move of the pointer reached the program within 5 s") +
+               "; held down at the X server: " + (held.isEmpty() ? "nothing" : held.joinIntoString (", "));
     }
 
 private:
@@ -265,7 +295,8 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
 
         trace.note ("answer given");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }))
-            << "the dialog was never answered: " << trace.describe();
+            << "the dialog was never answered: " << trace.describe() << "\n"
+            << MouseTrace::probePointer (window->first);
         EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
 
         ASSERT_TRUE (inputHandled());
