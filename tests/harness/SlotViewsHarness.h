@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/StrandedXEventWaker.h"
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/service/MessageResolver.h"
@@ -86,7 +85,5 @@ public:
 
 private:
     SlotViewsHarness* harness;
-    // As in the program: input that JUCE would leave waiting in Xlib's queue is handled.
-    platform::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

@@ -4,8 +4,11 @@
 // --demo fills BANK 1 with two SLOTs of generated audio (one looping) first.
 
 #include "harness/SlotViewsHarness.h"
+#include "platform/StrandedXEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace
 {
@@ -18,6 +21,7 @@ public:
 
     void initialise (const juce::String& commandLine) override
     {
+        strandedXEventWaker = std::make_unique<platform::StrandedXEventWaker>();
         const auto arguments = juce::StringArray::fromTokens (commandLine, true);
         auto detailWidth = glorvak::test::SlotViewsHarness::viewWidth;
 
@@ -31,10 +35,16 @@ public:
                                                    .getChildFile ("glorvak-harness-sources"));
     }
 
-    void shutdown() override { window.reset(); }
+    void shutdown() override
+    {
+        window.reset();
+        strandedXEventWaker.reset();
+    }
 
 private:
     std::unique_ptr<glorvak::test::SlotViewsHarnessWindow> window;
+    // As in the program: input that JUCE would leave waiting in Xlib's queue is handled.
+    std::unique_ptr<platform::StrandedXEventWaker> strandedXEventWaker;
 };
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "platform/FocusHandBack.h"
-#include "platform/StrandedXEventWaker.h"
 #include "platform/XInputFocus.h"
 
 #include "platform/WindowTest.h"
@@ -121,9 +120,6 @@ protected:
         ASSERT_TRUE (pumpMessagesUntil ([&] { return !window->hasXFocus() && holdsFocus (*elsewhere); }));
     }
 
-    // The hand-back and these tests ask X whether a window has the focus: a round trip that reads
-    // the focus events into Xlib's queue, where JUCE alone would leave them.
-    platform::StrandedXEventWaker waker; // as in the program
     std::unique_ptr<ThreeBoxWindow> window, elsewhere;
 };
 

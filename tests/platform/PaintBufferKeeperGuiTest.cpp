@@ -1,5 +1,4 @@
 #include "platform/PaintBufferKeeper.h"
-#include "platform/StrandedXEventWaker.h"
 
 #include "platform/WindowTest.h"
 #include "support/MessagePump.h"
@@ -121,7 +120,6 @@ class PaintBufferKeeperGui : public glorvak::test::WindowTest, public ::testing:
 // chosen from.
 TEST_P (PaintBufferKeeperGui, AMenuOpenedAfterTheWindowWasStillStaysOpen)
 {
-    platform::StrandedXEventWaker waker; // as in the program
     platform::PaintBufferKeeper keeper;
     TitledWindow window;
     auto& opener = window.opener;

@@ -5,6 +5,7 @@
 
 #include "support/TestEnvironment.h"
 #if GLORVAK_TEST_WINDOWS
+#include "platform/StrandedXEventWaker.h"
 #include "support/X11TestSetup.h"
 #endif
 
@@ -44,8 +45,17 @@ int main (int argc, char** argv)
     glorvak::test::prepareX11ForWindowTests();
 #endif
     juce::ScopedJuceInitialiser_GUI juce;
+    int result = 0;
 
-    const auto result = RUN_ALL_TESTS();
+    {
+#if GLORVAK_TEST_WINDOWS
+        // As in the program, which runs one from its start: without it, a press that came while a
+        // window painted (JUCE's check for its finished paints reads the socket) waits in Xlib's
+        // queue until the next event, which a test whose hand is still never sends.
+        const platform::StrandedXEventWaker strandedXEventWaker;
+#endif
+        result = RUN_ALL_TESTS();
+    }
 #if GLORVAK_TEST_WINDOWS
     glorvak::test::endWindowAnimations();
 #endif

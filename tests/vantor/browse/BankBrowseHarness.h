@@ -8,7 +8,6 @@
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/SettingsKey.h"
-#include "platform/StrandedXEventWaker.h"
 #include "vantor/bank/BankView.h"
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/BankCollectionPage.h"
@@ -358,9 +357,5 @@ public:
     std::unique_ptr<vantor::bank::BankView> bankView;
     std::unique_ptr<vantor::browse::BrowseView> browseView;
     std::unique_ptr<juce::DocumentWindow> window;
-    // As in the program: input that JUCE would leave waiting in Xlib's queue is handled. Without
-    // it, a press or key that came while the test read the pointer's place waited for the next
-    // event, and a test that sends nothing more until it sees the press waited in vain.
-    platform::StrandedXEventWaker strandedXEventWaker;
 };
 } // namespace glorvak::test

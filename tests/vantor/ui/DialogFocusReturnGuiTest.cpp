@@ -95,18 +95,10 @@ public:
                juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents()) + ")";
     }
 
-    /** For a click that never reached the program: whether a move of the pointer still does (with
-        none, something holds the pointer: the window manager does while it moves a window after
-        an Alt-click), and what is held down then: the buttons as the X server has them now, the
-        keys as the last event reported them. */
-    static juce::String probePointer (WorkArea& target)
+    /** What is held down: the buttons as the X server has them now, the keys as the last event
+        reported them. */
+    static juce::String heldDown()
     {
-        const auto movesBefore = target.moves;
-        const auto p = target.localPointToGlobal (target.getLocalBounds().getCentre());
-        // Not "--sync": with the pointer held it would wait for ever.
-        runProgram ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)});
-        constexpr int probeMs = 5000; // only on the way to a failure message
-        const auto moved = pumpMessagesUntil ([&] { return target.moves > movesBefore; }, probeMs);
         const auto buttons = juce::ModifierKeys::getCurrentModifiersRealtime();
         juce::StringArray held;
 
@@ -119,9 +111,7 @@ public:
             if (down)
                 held.add (name);
 
-        return juce::String (moved ? "a move of the pointer still reaches the program"
-                                   : "no move of the pointer reached the program within 5 s") +
-               "; held down at the X server: " + (held.isEmpty() ? "nothing" : held.joinIntoString (", "));
+        return held.isEmpty() ? "nothing" : held.joinIntoString (", ");
     }
 
 private:
@@ -215,18 +205,30 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    /** The pointer moved onto the first target, seen there: every input sent before has been
-        handled, since the X server hands the window its events in order. */
-    bool inputHandled()
+    /** The pointer moved onto the first list and a little within it, seen moving there: every
+        input sent before has been handled, since the X server hands the window its events in
+        order. Not "--sync": it waits for ever where the pointer is held, or there already. */
+    bool inputHandled (int timeoutMs = glorvak::test::generousTimeoutMs)
     {
         auto& first = window->first;
         const auto movesBefore = first.moves;
         const auto p = first.localPointToGlobal (first.getLocalBounds().getCentre());
         const auto beside = p.translated (0, 5);
-        return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}) &&
-               runProgram (
-                   {"xdotool", "mousemove", "--sync", juce::String (beside.x), juce::String (beside.y)}) &&
-               pumpMessagesUntil ([&] { return first.moves > movesBefore; });
+        return runProgram ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)}) &&
+               runProgram ({"xdotool", "mousemove", juce::String (beside.x), juce::String (beside.y)}) &&
+               pumpMessagesUntil ([&] { return first.moves > movesBefore; }, timeoutMs);
+    }
+
+    /** For a click that never reached the program: whether a move of the pointer still does (with
+        none, something holds the pointer, as the window manager does while it moves a window
+        after an Alt-click; with one, the click itself was lost), and what is held down. */
+    juce::String probePointer()
+    {
+        constexpr int probeMs = 5000; // only on the way to a failure message
+        return juce::String (inputHandled (probeMs) ? "a move of the pointer still reaches the program"
+                                                    : "no move of the pointer reached the program within " +
+                                                          juce::String (probeMs / 1000) + " s") +
+               "; held down at the X server: " + MouseTrace::heldDown();
     }
 
     vantor::LookAndFeel lookAndFeel;
@@ -296,7 +298,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
         trace.note ("answer given");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }))
             << "the dialog was never answered: " << trace.describe() << "\n"
-            << MouseTrace::probePointer (window->first);
+            << probePointer();
         EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
 
         ASSERT_TRUE (inputHandled());
