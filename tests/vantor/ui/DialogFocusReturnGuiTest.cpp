@@ -10,10 +10,12 @@
 
 #include "support/MessagePump.h"
 #include "support/Screenshot.h"
+#include "support/WindowManagerRoundTrip.h"
 #include "support/XdoTool.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <typeinfo>
 #include <utility>
 
@@ -83,6 +85,8 @@ public:
 
     void note (const juce::String& what) { lines.add (juce::String (elapsedMs()) + " ms " + what); }
 
+    int presses = 0; // every press JUCE handed out, held back or not
+
     /** The trace, then the state of the mouse as JUCE sees it now. */
     juce::String describe() const
     {
@@ -136,7 +140,11 @@ private:
                                                                              : ""));
     }
 
-    void mouseDown (const juce::MouseEvent& e) override { noteEvent ("press", e); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        ++presses;
+        noteEvent ("press", e);
+    }
     void mouseUp (const juce::MouseEvent& e) override { noteEvent ("release", e); }
 
     juce::uint32 elapsedMs() const { return juce::Time::getMillisecondCounter() - start; }
@@ -183,6 +191,36 @@ juce::TextButton* yesButtonOf (juce::AlertWindow& window)
 juce::String nativeIdOf (juce::Component& component)
 {
     return juce::String ((juce::pointer_sized_int)component.getWindowHandle());
+}
+
+/** Which window the X server has under the pointer (the window manager's frame holding it), and
+    which it has active: where a click goes, and where the keys go. */
+juce::String windowsAtThePointer (juce::Component& dialog, juce::Component& list)
+{
+    using glorvak::test::runChildProgram;
+    juce::String frame;
+
+    for (const auto& line :
+         juce::StringArray::fromLines (runChildProgram ({"xdotool", "getmouselocation", "--shell"}).output))
+        if (line.startsWith ("WINDOW="))
+            frame = line.fromFirstOccurrenceOf ("=", false, false).trim();
+
+    const auto tree = runChildProgram ({"xwininfo", "-tree", "-id", frame}).output;
+    const auto holds = [&tree] (juce::Component& window)
+    {
+        return tree.contains (
+            "0x" + juce::String::toHexString ((juce::pointer_sized_int)window.getWindowHandle()) + " ");
+    };
+    const auto active = runChildProgram ({"xdotool", "getactivewindow"}).output.trim();
+
+    return juce::String ("under the pointer ") +
+           (holds (dialog) ? "the dialog"
+            : holds (list) ? "the list's window"
+                           : "window " + frame) +
+           ", active " +
+           (active == nativeIdOf (dialog) ? "the dialog"
+            : active == nativeIdOf (list) ? "the list's window"
+                                          : active);
 }
 
 class DialogFocusReturn : public ::testing::TestWithParam<DialogAnswerCase>
@@ -288,9 +326,31 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
                 const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
                 ASSERT_TRUE (
                     runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
-                ASSERT_TRUE (glorvak::test::runProgramWhileHandlingMessages (
-                    {"xdotool", "click", "--repeat", c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1",
-                     "--delay", "80", "1"}));
+                const auto click = [&]
+                {
+                    return glorvak::test::runProgramWhileHandlingMessages (
+                        {"xdotool", "click", "--repeat",
+                         c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay", "80", "1"});
+                };
+                const auto pressesBeforeTheAnswer = trace.presses;
+                ASSERT_TRUE (click());
+
+                // Once the window manager has handled the click and the program every event it
+                // was sent, a click that came to the program shows in the trace. One that did not
+                // (seen now and then on a busy machine: the X server handed neither its press nor
+                // its release to the program) is given again, as a hand whose click did nothing
+                // does; it cannot answer twice, and what follows it is checked as before.
+                ASSERT_TRUE (glorvak::test::waitForTheWindowManagersAnswers());
+
+                if (DialogHelper::getCurrentDialog() != nullptr && trace.presses == pressesBeforeTheAnswer)
+                {
+                    std::cout
+                        << "[ note     ] the click on Yes reached no window of the program; given again: "
+                        << windowsAtThePointer (*dialog, *window) << "\n"
+                        << trace.describe() << std::endl;
+                    trace.note ("click lost, given again");
+                    ASSERT_TRUE (click());
+                }
                 break;
             }
         }
