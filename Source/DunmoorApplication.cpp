@@ -139,6 +139,7 @@ void DunmoorApplication::initialise (const juce::String&)
     common::ProcessMemory::keepFreedBuffersForReuse();
     quitSignals = std::make_unique<platform::QuitSignals> ([this] { systemRequestedQuit(); });
     strandedXEventWaker = std::make_unique<platform::StrandedXEventWaker>();
+    vanishedWindowErrorFilter = std::make_unique<platform::VanishedWindowErrorFilter>();
     forgottenChildReaper = std::make_unique<platform::ForgottenChildReaper>();
     paintBufferKeeper = std::make_unique<platform::PaintBufferKeeper>();
 
@@ -210,6 +211,7 @@ void DunmoorApplication::shutdown()
     // those few hundred milliseconds crashed in Xlib. End them while the display is open.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     strandedXEventWaker.reset();
+    vanishedWindowErrorFilter.reset();
     forgottenChildReaper.reset();
     paintBufferKeeper.reset();
 

@@ -4,8 +4,8 @@
 #include "platform/PaintBufferKeeper.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
-
 #include "platform/StrandedXEventWaker.h"
+#include "platform/VanishedWindowErrorFilter.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -64,6 +64,7 @@ private:
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;
     std::unique_ptr<platform::QuitSignals> quitSignals;
     std::unique_ptr<platform::StrandedXEventWaker> strandedXEventWaker;
+    std::unique_ptr<platform::VanishedWindowErrorFilter> vanishedWindowErrorFilter;
     std::unique_ptr<platform::ForgottenChildReaper> forgottenChildReaper;
     std::unique_ptr<platform::PaintBufferKeeper> paintBufferKeeper; // keeps open menus open, see its class
     bool isSecondStart = false;
