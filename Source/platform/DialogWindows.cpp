@@ -151,11 +151,53 @@ private:
     {
         const auto quietMs = juce::Time::getMillisecondCounter() - lastPressMs;
 
-        if (isClickInProgress() || quietMs < (juce::uint32)juce::MouseEvent::getDoubleClickTimeout())
+        if (quietMs < (juce::uint32)juce::MouseEvent::getDoubleClickTimeout() || isButtonHeld())
             return;
 
         stopTimer();
         lower();
+    }
+
+    /** Whether a button is held, as the X server has it. JUCE can hold one whose release it never
+        got: a second press on the answering dialog just before its window went was taken there,
+        and X sent its release to that window, which JUCE no longer knew when it read it. JUCE
+        would then take every move as a drag and the user's next press as part of it (no click
+        at all), and the covers would never go. Asked of X only once the covers are due to go: it
+        is a round trip. */
+    bool isButtonHeld()
+    {
+        if (!isClickInProgress())
+            return false;
+
+        // Also puts X's buttons into JUCE's modifiers.
+        if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            return true;
+
+        endStaleDrag();
+        return false;
+    }
+
+    /** Gives JUCE's mouse the release it missed, where the pointer is, through a covered window:
+        the component pressed has gone, so nothing gets it, and the next press starts a click of
+        its own again. */
+    void endStaleDrag()
+    {
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+        if (!mouse.isDragging() || covers.empty())
+            return;
+
+        auto* peer = covers.front().window->getPeer();
+
+        if (peer == nullptr)
+            return;
+
+        const auto position = mouse.getScreenPosition();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (position),
+                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     void lower()

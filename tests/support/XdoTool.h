@@ -38,17 +38,33 @@ inline bool runProgramWhileHandlingMessages (const juce::StringArray& arguments)
     return succeeded;
 }
 
+/** Runs an xdotool command given "--shell" and reads its NAME=value lines; empty when it failed. */
+inline juce::StringPairArray runXdotoolForValues (const juce::StringArray& arguments)
+{
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (runChildProgram (arguments).output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false),
+                    line.fromFirstOccurrenceOf ("=", false, false).trim());
+
+    return values;
+}
+
+/** True once the X server shows the component's window: mapped, its window manager's frame too.
+    JUCE counts a window as showing as soon as it has asked for the map; X refuses the input focus
+    for a window that is not viewable yet ("xdotool windowfocus" fails with BadMatch). */
+inline bool isViewable (juce::Component& window)
+{
+    const auto id = juce::String ((juce::pointer_sized_int)window.getWindowHandle());
+    return id != "0" && runChildProgram ({"xwininfo", "-id", id}).output.contains ("Map State: IsViewable");
+}
+
 /** The centre on the screen of a shown window of another program, found by its name, from
     xdotool's geometry; false while no such window is shown. */
 inline bool findWindowCentre (const juce::String& name, juce::Point<int>& centre)
 {
-    const auto geometry = runChildProgram (
+    const auto values = runXdotoolForValues (
         {"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"});
-    juce::StringPairArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (geometry.output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false),
-                    line.fromFirstOccurrenceOf ("=", false, false));
 
     if (values["WIDTH"].getIntValue() <= 0)
         return false;

@@ -5,6 +5,7 @@
 
 #include "support/ScreenCapture.h"
 #include "support/TestAudioOutput.h"
+#include "support/XdoTool.h"
 
 #include "common/player/AudioPlayer.h"
 #include "vantor/browse/FactorySamplePage.h"
@@ -1027,7 +1028,8 @@ TEST (BankBrowseWindow, ASelectedRowShowsOneOrangeAfterAnotherWindowAndATooltip)
 
         return false;
     };
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return other.isShowing(); }, 60000));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return other.isShowing() && glorvak::test::isViewable (other); }, 60000));
     ASSERT_TRUE (focusWindow (other, [&] { return !table.hasKeyboardFocus (true); }));
     ASSERT_TRUE (focusWindow (*h.window, [&] { return table.hasKeyboardFocus (true); }));
 

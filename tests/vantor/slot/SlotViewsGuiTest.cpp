@@ -153,8 +153,7 @@ protected:
     {
         auto* dialog = vantor::ui::DialogHelper::getCurrentDialog();
         ASSERT_NE (dialog, nullptr);
-        ASSERT_TRUE (
-            pumpMessagesUntil ([dialog] { return dialog->getPeer() != nullptr && dialog->isShowing(); }));
+        ASSERT_TRUE (pumpMessagesUntil ([dialog] { return dialog->isShowing() && isViewable (*dialog); }));
         const auto dialogId = juce::String::toHexString ((juce::pointer_sized_int)dialog->getWindowHandle());
         ASSERT_TRUE (xdotool ({"windowfocus", "--sync", "0x" + dialogId}));
         ASSERT_TRUE (pumpMessagesUntil ([dialog] { return dialog->getPeer()->isFocused(); }));

@@ -193,18 +193,13 @@ juce::String nativeIdOf (juce::Component& component)
     return juce::String ((juce::pointer_sized_int)component.getWindowHandle());
 }
 
-/** Which window the X server has under the pointer (the window manager's frame holding it), and
-    which it has active: where a click goes, and where the keys go. */
-juce::String windowsAtThePointer (juce::Component& dialog, juce::Component& list)
+/** Which window the X server has under the pointer (the window manager's frame holding it), which
+    it has active, and what it has held down: where a click goes, and where the keys go. */
+juce::String windowsAtThePointer (juce::Component& dialog, juce::Component& mainWindow)
 {
     using glorvak::test::runChildProgram;
-    juce::String frame;
-
-    for (const auto& line :
-         juce::StringArray::fromLines (runChildProgram ({"xdotool", "getmouselocation", "--shell"}).output))
-        if (line.startsWith ("WINDOW="))
-            frame = line.fromFirstOccurrenceOf ("=", false, false).trim();
-
+    const auto frame =
+        glorvak::test::runXdotoolForValues ({"xdotool", "getmouselocation", "--shell"})["WINDOW"];
     const auto tree = runChildProgram ({"xwininfo", "-tree", "-id", frame}).output;
     const auto holds = [&tree] (juce::Component& window)
     {
@@ -214,16 +209,18 @@ juce::String windowsAtThePointer (juce::Component& dialog, juce::Component& list
     const auto active = runChildProgram ({"xdotool", "getactivewindow"}).output.trim();
 
     return juce::String ("under the pointer ") +
-           (holds (dialog) ? "the dialog"
-            : holds (list) ? "the list's window"
-                           : "window " + frame) +
+           (holds (dialog)       ? "the dialog"
+            : holds (mainWindow) ? "the list's window"
+                                 : "window " + frame) +
            ", active " +
-           (active == nativeIdOf (dialog) ? "the dialog"
-            : active == nativeIdOf (list) ? "the list's window"
-                                          : active);
+           (active == nativeIdOf (dialog)       ? "the dialog"
+            : active == nativeIdOf (mainWindow) ? "the list's window"
+                                                : active) +
+           "; held down at the X server: " + MouseTrace::heldDown();
 }
 
-class DialogFocusReturn : public ::testing::TestWithParam<DialogAnswerCase>
+/** The tables window in the toolkit's look, the list beneath the dialogs' place at work. */
+class DialogOverTables : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -246,7 +243,7 @@ protected:
     /** The pointer moved onto the first list and a little within it, seen moving there: every
         input sent before has been handled, since the X server hands the window its events in
         order. Not "--sync": it waits for ever where the pointer is held, or there already. */
-    bool inputHandled (int timeoutMs = glorvak::test::generousTimeoutMs)
+    bool inputHandled()
     {
         auto& first = window->first;
         const auto movesBefore = first.moves;
@@ -254,23 +251,56 @@ protected:
         const auto beside = p.translated (0, 5);
         return runProgram ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)}) &&
                runProgram ({"xdotool", "mousemove", juce::String (beside.x), juce::String (beside.y)}) &&
-               pumpMessagesUntil ([&] { return first.moves > movesBefore; }, timeoutMs);
+               pumpMessagesUntil ([&] { return first.moves > movesBefore; });
     }
 
-    /** For a click that never reached the program: whether a move of the pointer still does (with
-        none, something holds the pointer, as the window manager does while it moves a window
-        after an Alt-click; with one, the click itself was lost), and what is held down. */
-    juce::String probePointer()
+    /** The user works in the list: a click gives it the focus. From the second round on the list
+        has the focus already, so the click itself is waited for, its release too: a press still
+        on its way when a dialog opens would meet a modal dialog, and JUCE brings the window it
+        was meant for to the front before it holds the press back. */
+    ::testing::AssertionResult workInTheList (const MouseTrace& trace)
     {
-        constexpr int probeMs = 5000; // only on the way to a failure message
-        return juce::String (inputHandled (probeMs) ? "a move of the pointer still reaches the program"
-                                                    : "no move of the pointer reached the program within " +
-                                                          juce::String (probeMs / 1000) + " s") +
-               "; held down at the X server: " + MouseTrace::heldDown();
+        auto& worked = window->worked;
+
+        if (!runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}))
+            return ::testing::AssertionFailure() << "xdotool windowactivate failed";
+
+        const auto pressesBefore = worked.presses;
+
+        if (!glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}))
+            return ::testing::AssertionFailure() << "xdotool click failed";
+
+        if (!pumpMessagesUntil (
+                [&]
+                {
+                    return worked.presses > pressesBefore && worked.hasKeyboardFocus (false) &&
+                           !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+                }))
+            return ::testing::AssertionFailure()
+                   << "the click into the list never ended there: " << trace.describe();
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Opens the delete warning over the list and waits until it shows, modal; its Yes button. */
+    juce::TextButton* openDialog (std::function<void()> onYes)
+    {
+        DialogHelper::confirmDeleteSlot ("Kick", std::move (onYes));
+        auto* dialog = DialogHelper::getCurrentDialog();
+
+        if (dialog == nullptr ||
+            !pumpMessagesUntil ([&] { return dialog->isShowing() && dialog->isCurrentlyModal(); }))
+            return nullptr;
+
+        return yesButtonOf (*dialog);
     }
 
     vantor::LookAndFeel lookAndFeel;
     std::unique_ptr<TablesWindow> window;
+};
+
+class DialogFocusReturn : public DialogOverTables, public ::testing::WithParamInterface<DialogAnswerCase>
+{
 };
 } // namespace
 
@@ -285,30 +315,13 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
 
         MouseTrace trace;
 
-        // The user works in the list: a click gives it the focus. From the second round on the
-        // list has the focus already, so the click itself is waited for, its release too: a
-        // press still on its way when the dialog opens would meet a modal dialog, and JUCE
-        // brings the window it was meant for to the front before it holds the press back.
-        ASSERT_TRUE (runProgram ({"xdotool", "windowactivate", "--sync", nativeIdOf (*window)}));
-        const auto pressesBeforeTheClick = worked.presses;
-        ASSERT_TRUE (
-            glorvak::test::clickWithXdotool (worked, {worked.getWidth() - 20, worked.getHeight() - 20}));
-        ASSERT_TRUE (pumpMessagesUntil (
-            [&]
-            {
-                return worked.presses > pressesBeforeTheClick && worked.hasKeyboardFocus (false) &&
-                       !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
-            }))
-            << trace.describe();
+        ASSERT_TRUE (workInTheList (trace));
         const auto pressesBefore = worked.presses;
 
         int confirmed = 0;
-        DialogHelper::confirmDeleteSlot ("Kick", [&] { ++confirmed; });
-        auto* dialog = DialogHelper::getCurrentDialog();
-        ASSERT_NE (dialog, nullptr);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog->isShowing() && dialog->isCurrentlyModal(); }));
-        auto* yes = yesButtonOf (*dialog);
+        auto* yes = openDialog ([&] { ++confirmed; });
         ASSERT_NE (yes, nullptr);
+        auto* dialog = DialogHelper::getCurrentDialog();
         ASSERT_TRUE (worked.getScreenBounds().contains (yes->getScreenBounds())) << "Yes lies over the list";
         trace.note ("dialog open");
 
@@ -358,7 +371,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
         trace.note ("answer given");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }))
             << "the dialog was never answered: " << trace.describe() << "\n"
-            << probePointer();
+            << windowsAtThePointer (*dialog, *window);
         EXPECT_EQ (confirmed, c.confirms ? 1 : 0);
 
         ASSERT_TRUE (inputHandled());
@@ -384,3 +397,60 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
 INSTANTIATE_TEST_SUITE_P (Answers, DialogFocusReturn, ::testing::ValuesIn (dialogAnswerCases),
                           [] (const ::testing::TestParamInfo<DialogAnswerCase>& info)
                           { return juce::String (info.param.name).replace (" ", "_").toStdString(); });
+
+// What JUCE was handed now and then on a busy machine when a double click answered: the first
+// click on Yes, then the second press, taken by Yes too because the answered dialog's window had
+// not gone yet; its release went to that window after JUCE had deleted it, and JUCE drops events
+// for windows it no longer knows. JUCE then held the button down that the X server had up: the
+// covers over the list never went, and the user's next click did nothing.
+TEST_F (DialogOverTables, PressWhoseReleaseWentWithTheDialogLeavesTheNextClickItsOwn)
+{
+    auto& worked = window->worked;
+    MouseTrace trace;
+    ASSERT_TRUE (workInTheList (trace));
+
+    int confirmed = 0;
+    auto* yes = openDialog ([&] { ++confirmed; });
+    ASSERT_NE (yes, nullptr);
+    const auto onYes = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
+    ASSERT_TRUE (
+        runProgram ({"xdotool", "mousemove", "--sync", juce::String (onYes.x), juce::String (onYes.y)}));
+
+    // Handed as JUCE's X event handling does: the buttons recorded first, then the event.
+    auto* peer = yes->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto hand = [peer, at = peer->globalToLocal (onYes.toFloat())] (int buttons)
+    {
+        juce::ModifierKeys::currentModifiers =
+            juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    hand (juce::ModifierKeys::leftButtonModifier);
+    hand (0);
+    hand (juce::ModifierKeys::leftButtonModifier);
+    trace.note ("press, release and press handed to Yes, the second release lost");
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return DialogHelper::getCurrentDialog() == nullptr; }))
+        << trace.describe();
+    EXPECT_EQ (confirmed, 1);
+
+    // The covers go once no press has come for a double click's time and no button is down.
+    const auto underThePointer = worked.getLocalPoint (nullptr, onYes);
+    ASSERT_TRUE (worked.getLocalBounds().contains (underThePointer)) << "Yes lay over the list";
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return window->getComponentAt (window->getLocalPoint (&worked, underThePointer)) == &worked; }))
+        << "the covers stayed over the list: " << trace.describe()
+        << "\nheld down at the X server: " << MouseTrace::heldDown();
+
+    // The user clicks again where the pointer rests, without a move in between.
+    const auto pressesBefore = worked.presses;
+    ASSERT_TRUE (runProgram ({"xdotool", "click", "1"}));
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&] {
+            return worked.presses > pressesBefore &&
+                   !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+        }))
+        << "the next click did nothing: " << trace.describe();
+}

@@ -402,7 +402,8 @@ bool typeIntoDialog (juce::AlertWindow& window, const juce::String& text)
 
     const auto id = juce::String ((juce::pointer_sized_int)window.getWindowHandle());
 
-    if (!pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }, 5000))
+    if (!pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }, 5000) &&
+        pumpMessagesUntil ([&] { return glorvak::test::isViewable (window); }))
         glorvak::test::runProgram ({"xdotool", "windowfocus", "--sync", id});
 
     return pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }) &&
