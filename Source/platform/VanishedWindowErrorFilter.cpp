@@ -8,8 +8,10 @@
 
 namespace
 {
-// The handler the filter hands the other errors to. Set before the filter is installed and
-// cleared after it is gone, so Xlib never calls the filter while it is unset.
+// The handler the filter hands the other errors to. Xlib tells it only as it installs the filter,
+// so it is stored just after, and cleared just after the filter has gone; both happen holding the
+// lock of JUCE's display, whose errors are reported under that lock, so none of them meets the
+// filter while this is unset.
 std::atomic<XErrorHandler> handlerBefore{nullptr};
 
 int filterErrors (::Display* display, XErrorEvent* error)
