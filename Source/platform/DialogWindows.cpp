@@ -1,5 +1,6 @@
 #include "platform/DialogWindows.h"
 
+#include "platform/BuiltPlaceKeeper.h"
 #include "platform/DeletedBeforeDesktop.h"
 #include "platform/FocusHandBack.h"
 
@@ -256,6 +257,8 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
 
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
+
+    keepBuiltPlace (window);
 }
 
 void withdrawFrom (juce::Component& window)
@@ -283,6 +286,9 @@ void showMessageBox (const juce::MessageBoxOptions& options, std::function<void 
 
     // JUCE made the box and entered its modal state before returning: it is the front one.
     *dialog = juce::Component::getCurrentlyModalComponent (0);
+
+    if (auto* box = dialog->getComponent())
+        keepBuiltPlace (*box);
 }
 
 std::shared_ptr<void> noteFocusForModalWindow()

@@ -31,7 +31,8 @@ void holdOffDesktop (juce::TopLevelWindow& window);
 
 /** Puts a window held off the desktop back on it, at the size its parts gave it. Called before
     the window enters its modal state, which gives it the keyboard focus: only a window on the
-    desktop can take that. A window already on the desktop (one shown again) stays as it is.
+    desktop can take that. A window already on the desktop (one shown again) stays as it is. The
+    window stays where it was put while the window manager takes it in (keepBuiltPlace).
     Message thread. */
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
 
@@ -64,7 +65,8 @@ void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> on
 void withdrawFrom (juce::Component& window);
 
 /** JUCE's own asynchronous message box (AlertWindow::showAsync), opened and answered as
-    enterModalState does: the box is JUCE's, made and deleted by it. Message thread. */
+    enterModalState does, and kept at its place as putOnDesktopAsBuilt keeps a dialog: the box is
+    JUCE's, made and deleted by it. Message thread. */
 void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int)> onAnswer);
 
 /** For a window whose modal state JUCE enters itself (the progress window of a long job, the file

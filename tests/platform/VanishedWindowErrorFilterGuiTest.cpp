@@ -2,7 +2,6 @@
 // to a window that connection has destroyed.
 
 #include "platform/VanishedWindowErrorFilter.h"
-#include "platform/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,7 @@
 #include <vector>
 
 // Xlib last: its macros (None, Bool) break the GoogleTest headers after it.
-#include "platform/JuceXDisplay.h"
+#include "platform/OwnXConnectionTest.h"
 
 #include <X11/Xproto.h>
 
@@ -37,18 +36,17 @@ int recordNothing (::Display*, XErrorEvent*)
     return 0;
 }
 
-class VanishedWindowErrorFilterGui : public glorvak::test::WindowTest
+class VanishedWindowErrorFilterGui : public glorvak::test::OwnXConnectionTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        OwnXConnectionTest::SetUp();
 
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
 
-        testDisplay = XOpenDisplay (nullptr);
-        ASSERT_NE (testDisplay, nullptr);
+        testDisplay = ownDisplay;
         handedOn.clear();
         handlerBeforeTest = XSetErrorHandler (recordError);
 
@@ -60,27 +58,15 @@ protected:
 
     void TearDown() override
     {
-        if (testDisplay == nullptr)
-            return;
+        if (testDisplay != nullptr)
+            XSetErrorHandler (handlerBeforeTest);
 
-        XSetErrorHandler (handlerBeforeTest);
-        XCloseDisplay (testDisplay);
         testDisplay = nullptr;
+        OwnXConnectionTest::TearDown();
     }
 
     /** Asks for the gone window's place in the tree; true when X answered with an error. */
-    bool queryTreeOfGoneWindow()
-    {
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int numChildren = 0;
-        const auto found = XQueryTree (testDisplay, goneWindow, &root, &parent, &children, &numChildren);
-
-        if (children != nullptr)
-            XFree (children);
-
-        return found == 0;
-    }
+    bool queryTreeOfGoneWindow() const { return !parentOf (goneWindow).has_value(); }
 
     /** Maps the gone window and waits until X's answer to it has been read. */
     void mapGoneWindow()

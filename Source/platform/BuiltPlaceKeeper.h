@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace platform
+{
+/** Keeps a dialog at the place the program put it while the window manager takes its window in.
+
+    A window manager takes a new window in by putting it into a frame of its own, made at the
+    screen's corner, and then moving the frame to the window's place. JUCE 7.0.5 answers the
+    window's move into the frame, and every configure event, by asking X where the window is now,
+    and takes the answer as the component's place. Read before the frame has moved, that is the
+    corner; and on the window's first paint JUCE writes the component's place back to X (its own
+    guard against such answers, which then writes the wrong one). The window manager, which had
+    put the dialog where it was asked, moves it there: the question shows at the screen's corner,
+    away from the window it belongs to, and a click where it first showed goes to that window.
+    Seen under openbox on a busy machine, now and then.
+
+    Until X shows the window (the frame put on the screen), no one but the program can have moved
+    it, so a place read in that time is taken back: the dialog's centre goes back to where it was,
+    its size stays. Once X shows it, a place read (the user moving it with the window manager) is
+    the dialog's new one. Each move of a kept window while its centre is not where it was asks X
+    once whether it shows the window.
+
+    Call it when the window has just been put on the desktop at its place; calling it again for a
+    window kept already changes nothing. The window is let go when it is deleted. Message thread. */
+void keepBuiltPlace (juce::Component& dialog);
+} // namespace platform

@@ -1,0 +1,181 @@
+// A dialog keeps its place while X does not show it, as when the window manager is taking it in,
+// and takes a place the window manager gives it once shown. The first is planted as a window
+// manager brings it about: the dialog's window is put into a frame at the screen's corner that
+// X does not show, and JUCE reads its place from there.
+
+#include "platform/DialogWindows.h"
+
+#include "support/MessagePump.h"
+#include "support/XdoTool.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Xlib last: its macros (None, Bool) break the GoogleTest and JUCE headers after it.
+#include "platform/OwnXConnectionTest.h"
+
+namespace
+{
+using glorvak::test::isViewable;
+using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
+
+/** Notes that a dialog has been painted. JUCE writes a window's place to X just before its first
+    paint: a place given before that is overwritten with the one JUCE has, whoever gave it. */
+class PaintNotingLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& layout) override
+    {
+        painted = true;
+        juce::LookAndFeel_V4::drawAlertBox (g, window, textArea, layout);
+    }
+
+    bool painted = false;
+};
+
+/** The two roads by which the program shows a dialog. Each opens one, modal and shown, and
+    returns it; the fixture answers it at the end. */
+struct DialogRoad
+{
+    const char* name;
+    std::function<juce::Component*()> open;
+};
+
+std::unique_ptr<juce::AlertWindow> ownDialog; // the dialog of the first road, owned by the test
+
+const DialogRoad roads[] = {
+    {"built_and_entered_modal",
+     []() -> juce::Component*
+     {
+         ownDialog = std::make_unique<juce::AlertWindow> ("Kept", "Where it was put",
+                                                          juce::MessageBoxIconType::NoIcon);
+         platform::holdOffDesktop (*ownDialog);
+         ownDialog->addButton ("OK", 1);
+         platform::enterModalState (*ownDialog, nullptr);
+         return ownDialog.get();
+     }},
+    {"message_box",
+     []() -> juce::Component*
+     {
+         platform::showMessageBox (
+             juce::MessageBoxOptions().withTitle ("Kept").withMessage ("Where it was put").withButton ("OK"),
+             nullptr);
+         return juce::Component::getCurrentlyModalComponent (0);
+     }},
+};
+
+class BuiltPlaceKeeperGui : public glorvak::test::OwnXConnectionTest,
+                            public ::testing::WithParamInterface<DialogRoad>
+{
+protected:
+    void SetUp() override
+    {
+        OwnXConnectionTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        dialog = GetParam().open();
+        ASSERT_NE (dialog.getComponent(), nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return look.painted && isViewable (*dialog); }))
+            << "the dialog was never shown";
+        builtCentre = dialog->getScreenBounds().getCentre();
+    }
+
+    void TearDown() override
+    {
+        if (dialog != nullptr)
+            dialog->exitModalState (0);
+
+        ownDialog.reset();
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return dialog == nullptr; })) << "the message box stayed";
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+        if (ownDisplay != nullptr && frame != 0)
+        {
+            // JUCE's destroying of the dialog's window first: the frame would take it along.
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                XSync (platform::displayOfJuce(), False);
+            }
+
+            XDestroyWindow (ownDisplay, frame);
+        }
+
+        OwnXConnectionTest::TearDown();
+    }
+
+    ::Window dialogWindow() const { return (::Window) (juce::pointer_sized_uint)dialog->getWindowHandle(); }
+
+    /** The dialog's window's place within the window it lies in, as X has it now. */
+    juce::Point<int> placeInX() const
+    {
+        // What JUCE asked of X reaches it first.
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XSync (platform::displayOfJuce(), False);
+        }
+
+        XWindowAttributes attributes{};
+        XGetWindowAttributes (ownDisplay, dialogWindow(), &attributes);
+        return {attributes.x, attributes.y};
+    }
+
+    PaintNotingLook look;
+    juce::Component::SafePointer<juce::Component> dialog;
+    juce::Point<int> builtCentre;
+    ::Window frame = 0; // the unshown frame the dialog is put into, the test's own
+};
+
+TEST_P (BuiltPlaceKeeperGui, APlaceReadWhileXDoesNotShowTheDialogIsTakenBack)
+{
+    // The window manager lets the dialog's window go once it is unmapped: it is then the root's
+    // child, out of any frame, and the window manager does nothing more with it. JUCE still has
+    // the dialog showing and modal.
+    const auto root = DefaultRootWindow (ownDisplay);
+    XUnmapWindow (ownDisplay, dialogWindow());
+    XSync (ownDisplay, False);
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return parentOf (dialogWindow()) == std::optional<::Window> (root); }))
+        << "the window manager kept the dialog";
+
+    // Into a frame at the corner that X does not show, as a window manager's new frame before it
+    // moves it to the window's place. JUCE reads the window's place when it learns of the move.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    frame = XCreateWindow (ownDisplay, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect, &attributes);
+    XReparentWindow (ownDisplay, dialogWindow(), frame, 0, 0);
+    XSync (ownDisplay, False);
+
+    // Until JUCE has read the place, X has the dialog at the corner and JUCE where it was.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return placeInX() == dialog->getScreenPosition(); }))
+        << "JUCE and X never agreed on the dialog's place: JUCE " << dialog->getScreenBounds().toString()
+        << ", X " << placeInX().toString();
+    EXPECT_EQ (dialog->getScreenBounds().getCentre(), builtCentre)
+        << "the dialog took the corner it was read at: " << dialog->getScreenBounds().toString();
+}
+
+TEST_P (BuiltPlaceKeeperGui, APlaceTheWindowManagerGivesTheShownDialogIsItsNewOne)
+{
+    const auto target = dialog->getScreenPosition() + juce::Point<int> (-120, 70);
+    ASSERT_TRUE (runProgram ({"xdotool", "windowmove", "--sync",
+                              juce::String ((juce::pointer_sized_int)dialogWindow()), juce::String (target.x),
+                              juce::String (target.y)}));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->getScreenPosition() == target; }))
+        << "the dialog did not stay where the window manager moved it: "
+        << dialog->getScreenBounds().toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, BuiltPlaceKeeperGui, ::testing::ValuesIn (roads),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
