@@ -134,15 +134,20 @@ protected:
                                    { return w.id != window.id && ProgramRun::titleOf (w).isNotEmpty(); });
     }
 
+    /** Until the dialog has gone and the keys go to the main window again: the window manager
+        gives the main window the keyboard focus only after the dialog's window has gone, and keys
+        typed in between reach no window, as a hand's would (a Delete right after the answer did
+        nothing, now and then on a busy machine). */
     bool waitUntilNoDialog()
     {
         return run->waitUntil (
-            [this]
-            {
-                const auto windows = run->visibleWindows();
-                return std::all_of (windows.begin(), windows.end(),
-                                    [this] (const ProgramWindow& w) { return w.id == window.id; });
-            });
+                   [this]
+                   {
+                       const auto windows = run->visibleWindows();
+                       return std::all_of (windows.begin(), windows.end(),
+                                           [this] (const ProgramWindow& w) { return w.id == window.id; });
+                   }) &&
+               run->waitUntil ([this] { return ProgramRun::keyboardFocusWindowId() == window.id; });
     }
 
     /** Keys sent at the table, the dialog they open, its title checked. */

@@ -742,6 +742,11 @@ juce::String ProgramRun::activeWindowId()
     return xdotool ({"getactivewindow"}).trim();
 }
 
+juce::String ProgramRun::keyboardFocusWindowId()
+{
+    return xdotool ({"getwindowfocus"}).trim();
+}
+
 namespace
 {
 /** Waits until the window manager has handled what came before (see

@@ -186,8 +186,13 @@ public:
         has it at that size (without the window manager's frame). */
     bool resizeMainWindow (juce::Point<int> size);
 
-    /** The id of the window that has the input focus now (xdotool getactivewindow). */
+    /** The id of the window the window manager has active now (xdotool getactivewindow). */
     static juce::String activeWindowId();
+
+    /** The id of the window X sends the keys to now (xdotool getwindowfocus). Right after a window
+        that had it has gone, it is none of the program's until the window manager gives it to
+        another: keys typed meanwhile reach no window. */
+    static juce::String keyboardFocusWindowId();
 
     /** Input through the X server, as a user's. Positions are relative to the main window's
         top-left corner (the main component's coordinates: the title bar is the window manager's).
