@@ -7,7 +7,6 @@
 #include "common/ProcessMemory.h"
 #include "common/updater/Updater.h"
 #include "common/usage/UsageLogger.h"
-#include "platform/DialogWindows.h"
 #include "platform/WindowAttention.h"
 #include "vantor/FileOperations.h"
 #include "vantor/dataset/WyxBankCollection.h"
@@ -75,13 +74,6 @@ DunmoorApplication::MainWindow::MainWindow (const juce::String& name)
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     addToDesktop();
-}
-
-DunmoorApplication::MainWindow::~MainWindow()
-{
-    // A window closed right after a dialog's answer by the mouse still holds the covers that
-    // keep the answering click's release from the rows beneath.
-    platform::withdrawFrom (*this);
 }
 
 void DunmoorApplication::MainWindow::closeButtonPressed()

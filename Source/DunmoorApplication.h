@@ -24,7 +24,6 @@ public:
     {
     public:
         explicit MainWindow (const juce::String& name);
-        ~MainWindow() override;
 
         void closeButtonPressed() override;
         void focusGained (FocusChangeType cause) override;

@@ -4,6 +4,7 @@
 #include "platform/JuceXDisplay.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace platform
@@ -26,9 +27,9 @@ bool isShownByX (const juce::ComponentPeer& peer)
     return XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state == IsViewable;
 }
 
-/** The windows kept, each with its last place. A place is a centre: a dialog's own re-layout
-    keeps it (an AlertWindow grows and shrinks about its centre), a place read wrongly does not.
-    Message thread. */
+/** The windows kept, each with the place it was put at, until X shows it. A place is a centre: a
+    dialog's own re-layout keeps it (an AlertWindow grows and shrinks about its centre), a place
+    read wrongly does not. Message thread. */
 class BuiltPlaces : public DeletedBeforeDesktop<BuiltPlaces>, private juce::ComponentListener
 {
 public:
@@ -40,19 +41,32 @@ public:
 
     void keep (juce::Component& window)
     {
-        if (find (window) != windows.end())
+        if (find (window) != windows.end() || window.getProperties().contains (shownByXMark))
             return;
 
-        windows.push_back ({&window, window.getBounds().getCentre()});
+        auto& kept = windows.emplace_back (Kept{&window, window.getBounds().getCentre(), nullptr});
         window.addComponentListener (this);
+
+        // Asked on each refresh tick of the window, before the tick paints it: JUCE paints a window
+        // only once X shows it, and no event tells the window when its frame is put on the screen
+        // (openbox maps the window first, inside the frame not shown yet). So the window is let go
+        // at the latest before its first paint, and asks X only while it waits to be shown.
+        kept.refreshTick = std::make_unique<juce::VBlankAttachment> (
+            &window,
+            [this, &window]
+            {
+                if (window.isVisible())
+                    letGoOnceShown (window); // may delete this attachment: nothing after it
+            });
     }
 
 private:
-    /** A window and its last place; the window outlives its entry (see componentBeingDeleted). */
+    /** A window and its place; the window outlives its entry (see componentBeingDeleted). */
     struct Kept
     {
         juce::Component* window;
         juce::Point<int> place;
+        std::unique_ptr<juce::VBlankAttachment> refreshTick;
     };
 
     std::vector<Kept>::iterator find (const juce::Component& window)
@@ -65,32 +79,50 @@ private:
     {
         const auto found = find (window);
 
-        if (found == windows.end() || window.getBounds().getCentre() == found->place)
+        if (found == windows.end() || window.getBounds().getCentre() == found->place ||
+            letGoOnceShown (window))
             return;
-
-        auto* peer = window.getPeer();
-
-        if (peer == nullptr || isShownByX (*peer))
-        {
-            found->place = window.getBounds().getCentre();
-            return;
-        }
 
         // Back where it was, in X too. The move this makes reaches here again at its own place.
         const auto place = found->place;
         window.setCentrePosition (place);
     }
 
-    void componentBeingDeleted (juce::Component& window) override
+    /** Lets the window go when X shows it: the window manager has taken it in, and every place it
+        takes from now on is meant, also while X does not show it again (minimised, on another
+        desktop, hidden by the program until its next use). True when the window was let go (or
+        was not kept). */
+    bool letGoOnceShown (juce::Component& window)
     {
         const auto found = find (window);
 
         if (found == windows.end())
-            return;
+            return true;
 
-        window.removeComponentListener (this);
-        windows.erase (found);
+        if (auto* peer = window.getPeer(); peer != nullptr && !isShownByX (*peer))
+            return false;
+
+        // Also when it is put on the desktop again (a dialog shown anew): kept, it would be held
+        // at a place it has left.
+        window.getProperties().set (shownByXMark, true);
+        forget (found);
+        return true;
     }
+
+    void componentBeingDeleted (juce::Component& window) override
+    {
+        if (const auto found = find (window); found != windows.end())
+            forget (found);
+    }
+
+    void forget (std::vector<Kept>::iterator kept)
+    {
+        kept->window->removeComponentListener (this);
+        windows.erase (kept);
+    }
+
+    /** Set on a window that X has shown once. */
+    static constexpr const char* shownByXMark = "platform::BuiltPlaceKeeper shown by X";
 
     std::vector<Kept> windows;
 };

@@ -16,13 +16,17 @@ namespace platform
     away from the window it belongs to, and a click where it first showed goes to that window.
     Seen under openbox on a busy machine, now and then.
 
-    Until X shows the window (the frame put on the screen), no one but the program can have moved
-    it, so a place read in that time is taken back: the dialog's centre goes back to where it was,
-    its size stays. Once X shows it, a place read (the user moving it with the window manager) is
-    the dialog's new one. Each move of a kept window while its centre is not where it was asks X
-    once whether it shows the window.
+    Until X first shows the window (the frame put on the screen), no one but the program can have
+    moved it, so a place read in that time is taken back: the dialog's centre goes back to where it
+    was, its size stays. Once X has shown it, the window is let go for good: every place it takes
+    from then on is meant (the user moving it with the window manager, the program placing it),
+    also while X does not show it again (minimised, on another desktop, hidden until its next
+    use). Each move of a kept window while its centre is not where it was asks X once whether it
+    shows the window, and so does each refresh tick of the window while it is visible and kept:
+    the window is let go before its first paint.
 
     Call it when the window has just been put on the desktop at its place; calling it again for a
-    window kept already changes nothing. The window is let go when it is deleted. Message thread. */
+    window kept already, or for one X has shown, changes nothing. The window is let go when it is
+    deleted. Message thread. */
 void keepBuiltPlace (juce::Component& dialog);
 } // namespace platform

@@ -81,27 +81,22 @@ public:
             if (window == nullptr || window == dialog || !window->isShowing() || isCovered (*window))
                 continue;
 
-            auto& cover = covers.emplace_back (Cover{window, std::make_unique<Shield> (*this)});
+            auto* content = contentOf (*window);
+
+            if (dynamic_cast<juce::ResizableWindow*> (window) != nullptr && content == nullptr)
+                continue; // nothing would tell of its end in time, see contentOf
+
+            auto& cover = covers.emplace_back (Cover{window, content, std::make_unique<Shield> (*this)});
             window->addAndMakeVisible (*cover.shield);
             cover.shield->setBounds (window->getLocalBounds());
             window->addComponentListener (this);
+
+            if (content != nullptr)
+                content->addComponentListener (this);
         }
 
         pressed();
         startTimer (checkIntervalMs);
-    }
-
-    /** Takes the shield out of a window that is about to be deleted. */
-    void leave (juce::Component& window)
-    {
-        const auto found = std::find_if (covers.begin(), covers.end(),
-                                         [&window] (const Cover& cover) { return cover.window == &window; });
-
-        if (found == covers.end())
-            return;
-
-        takeOut (*found);
-        covers.erase (found);
     }
 
 private:
@@ -123,26 +118,70 @@ private:
         ClickShields& owner; // owns this shield
     };
 
-    /** A window and the shield over it; the window outlives its entry (see componentBeingDeleted). */
+    /** A window and the shield over it; the window and its content outlive the entry (see
+        componentBeingDeleted). */
     struct Cover
     {
         juce::Component* window;
+        juce::Component* content; // a ResizableWindow's, whose end tells of the window's
         std::unique_ptr<Shield> shield;
     };
 
-    bool isCovered (const juce::Component& window) const
+    /** The content of a ResizableWindow: the program's main window's, JUCE's file chooser's. Such
+        a window wants no child but its own left when its destructor checks, which runs before any
+        listener of the window hears of the deletion; the same destructor deletes or takes out the
+        content just before that check, and the content's listeners hear of it. */
+    static juce::Component* contentOf (juce::TopLevelWindow& window)
     {
-        return std::any_of (covers.begin(), covers.end(),
-                            [&window] (const Cover& cover) { return cover.window == &window; });
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (&window);
+        return resizable != nullptr ? resizable->getContentComponent() : nullptr;
     }
 
-    // JUCE tells this before the deleted window lets its children go; a ResizableWindow's own
-    // destructor, which wants no child of ours left, runs earlier still and calls leave() itself.
-    void componentBeingDeleted (juce::Component& window) override { leave (window); }
+    /** JUCE tells this for a window before it lets its children go, and for a ResizableWindow's
+        content as the window's destructor clears it (see contentOf). */
+    void componentBeingDeleted (juce::Component& windowOrContent) override { leave (windowOrContent); }
+
+    /** A content taken out of its window: the window is being deleted, or given another content
+        whose end the shield would not hear of. Also told when the window joins or leaves the
+        desktop, which keeps the content in it. */
+    void componentParentHierarchyChanged (juce::Component& windowOrContent) override
+    {
+        const auto found = find (windowOrContent);
+
+        if (found != covers.end() && found->content == &windowOrContent &&
+            windowOrContent.getParentComponent() != found->window)
+            leave (windowOrContent);
+    }
+
+    std::vector<Cover>::iterator find (const juce::Component& windowOrContent)
+    {
+        return std::find_if (covers.begin(), covers.end(),
+                             [&windowOrContent] (const Cover& cover) {
+                                 return cover.window == &windowOrContent || cover.content == &windowOrContent;
+                             });
+    }
+
+    bool isCovered (const juce::Component& window) { return find (window) != covers.end(); }
+
+    /** Takes the shield out of a window, found by the window or its content. */
+    void leave (juce::Component& windowOrContent)
+    {
+        const auto found = find (windowOrContent);
+
+        if (found == covers.end())
+            return;
+
+        takeOut (*found);
+        covers.erase (found);
+    }
 
     void takeOut (Cover& cover)
     {
         cover.window->removeComponentListener (this);
+
+        if (cover.content != nullptr)
+            cover.content->removeComponentListener (this);
+
         cover.window->removeChildComponent (cover.shield.get());
     }
 
@@ -259,14 +298,6 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
         window.addToDesktop(); // with the window's own style flags
 
     keepBuiltPlace (window);
-}
-
-void withdrawFrom (juce::Component& window)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto* shields = ClickShields::getIfMade())
-        shields->leave (window);
 }
 
 void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer)

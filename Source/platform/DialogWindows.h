@@ -48,7 +48,9 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
     When the answer comes with the pointer on the dialog, before onAnswer runs, the program's
     other windows take no mouse press until the buttons are up and a double click's time has
     passed: neither the release nor a second click of the press that answered reaches a row
-    beneath once the dialog's window has gone.
+    beneath once the dialog's window has gone. The covers go into every window of the program's
+    (JUCE's file chooser too) and leave a window that is deleted meanwhile by themselves, before
+    JUCE's ResizableWindow checks that it has no child but its own.
 
     After onAnswer, once no dialog is left open, the noted component gets the keyboard focus
     back (FocusHandBack::give): now when its window has the focus, otherwise when the window next
@@ -57,12 +59,6 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
     in front, takes the focus from nobody. An answer that put the focus into the noted component
     (an editor of its own) keeps it there. Message thread. */
 void enterModalState (juce::TopLevelWindow& window, std::function<void (int)> onAnswer);
-
-/** Takes out of a window every component the dialogs put into it (the covers over the program's
-    windows after an answer by the mouse). JUCE's ResizableWindow wants no child but its own left
-    when its destructor runs, before any listener hears of the deletion: such a window calls this
-    from its own destructor. Other windows are left by themselves. Message thread. */
-void withdrawFrom (juce::Component& window);
 
 /** JUCE's own asynchronous message box (AlertWindow::showAsync), opened and answered as
     enterModalState does, and kept at its place as putOnDesktopAsBuilt keeps a dialog: the box is

@@ -1,7 +1,8 @@
-// A dialog keeps its place while X does not show it, as when the window manager is taking it in,
-// and takes a place the window manager gives it once shown. The first is planted as a window
-// manager brings it about: the dialog's window is put into a frame at the screen's corner that
-// X does not show, and JUCE reads its place from there.
+// A dialog keeps its place until X first shows it, as when the window manager is taking it in, and
+// takes every place it is given once X has shown it, also while X does not show it again. The
+// first is planted as a window manager brings it about: the dialog's window is put into a frame
+// at the screen's corner that X does not show before JUCE maps it, and JUCE reads its place from
+// there.
 
 #include "platform/DialogWindows.h"
 
@@ -37,36 +38,61 @@ public:
         juce::LookAndFeel_V4::drawAlertBox (g, window, textArea, layout);
     }
 
+    // JUCE's own message box is made here, on the desktop, and shown right after.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override
+    {
+        auto* box = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                             iconType, numButtons, associatedComponent);
+        if (beforeShown)
+            beforeShown (*box);
+
+        return box;
+    }
+
     bool painted = false;
+    std::function<void (juce::Component&)> beforeShown;
 };
 
-/** The two roads by which the program shows a dialog. Each opens one, modal and shown, and
-    returns it; the fixture answers it at the end. */
+PaintNotingLook* look = nullptr; // the fixture's, while a test runs
+
+/** The two roads by which the program shows a dialog. Each opens one, modal, and returns it; the
+    fixture answers it at the end. beforeShown gets the dialog on the desktop before JUCE maps its
+    window. */
 struct DialogRoad
 {
     const char* name;
-    std::function<juce::Component*()> open;
+    std::function<juce::Component*(const std::function<void (juce::Component&)>& beforeShown)> open;
 };
 
 std::unique_ptr<juce::AlertWindow> ownDialog; // the dialog of the first road, owned by the test
 
 const DialogRoad roads[] = {
     {"built_and_entered_modal",
-     []() -> juce::Component*
+     [] (const std::function<void (juce::Component&)>& beforeShown) -> juce::Component*
      {
          ownDialog = std::make_unique<juce::AlertWindow> ("Kept", "Where it was put",
                                                           juce::MessageBoxIconType::NoIcon);
          platform::holdOffDesktop (*ownDialog);
          ownDialog->addButton ("OK", 1);
+         platform::putOnDesktopAsBuilt (*ownDialog); // as enterModalState does, which keeps it so
+
+         if (beforeShown)
+             beforeShown (*ownDialog);
+
          platform::enterModalState (*ownDialog, nullptr);
          return ownDialog.get();
      }},
     {"message_box",
-     []() -> juce::Component*
+     [] (const std::function<void (juce::Component&)>& beforeShown) -> juce::Component*
      {
+         look->beforeShown = beforeShown;
          platform::showMessageBox (
              juce::MessageBoxOptions().withTitle ("Kept").withMessage ("Where it was put").withButton ("OK"),
              nullptr);
+         look->beforeShown = nullptr;
          return juce::Component::getCurrentlyModalComponent (0);
      }},
 };
@@ -82,12 +108,25 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-        dialog = GetParam().open();
+        juce::LookAndFeel::setDefaultLookAndFeel (&paintNotingLook);
+        look = &paintNotingLook;
+    }
+
+    /** Opens the dialog by the road under test and notes its place, before JUCE has heard from X. */
+    void open (const std::function<void (juce::Component&)>& beforeShown = {})
+    {
+        dialog = GetParam().open (beforeShown);
         ASSERT_NE (dialog.getComponent(), nullptr);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return look.painted && isViewable (*dialog); }))
-            << "the dialog was never shown";
         builtCentre = dialog->getScreenBounds().getCentre();
+    }
+
+    /** Opens the dialog and waits until X shows it and JUCE has painted it. */
+    void openShown()
+    {
+        ASSERT_NO_FATAL_FAILURE (open());
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return paintNotingLook.painted && isViewable (*dialog); }))
+            << "the dialog was never shown";
+        ASSERT_EQ (dialog->getScreenBounds().getCentre(), builtCentre) << "the dialog moved before the test";
     }
 
     void TearDown() override
@@ -98,6 +137,7 @@ protected:
         ownDialog.reset();
         EXPECT_TRUE (pumpMessagesUntil ([this] { return dialog == nullptr; })) << "the message box stayed";
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        look = nullptr;
 
         if (ownDisplay != nullptr && frame != 0)
         {
@@ -129,32 +169,53 @@ protected:
         return {attributes.x, attributes.y};
     }
 
-    PaintNotingLook look;
+    /** Puts the dialog's window into a frame at the screen's corner that X does not show, as a
+        window manager's new frame before it moves it to the window's place and shows it. JUCE
+        reads the window's place when it learns of the move. */
+    void putIntoUnshownFrame (::Window window)
+    {
+        // JUCE's making of the window first.
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XSync (platform::displayOfJuce(), False);
+        }
+
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        frame = XCreateWindow (ownDisplay, DefaultRootWindow (ownDisplay), 0, 0, 1, 1, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XReparentWindow (ownDisplay, window, frame, 0, 0);
+        XSync (ownDisplay, False);
+    }
+
+    /** Unmaps the shown dialog's window on the test's own connection, so that the window manager
+        lets it go: it is then the root's child, out of any frame. JUCE still has the dialog
+        showing and modal. */
+    void unmapShownDialog()
+    {
+        XUnmapWindow (ownDisplay, dialogWindow());
+        XSync (ownDisplay, False);
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                return parentOf (dialogWindow()) ==
+                           std::optional<::Window> (DefaultRootWindow (ownDisplay)) &&
+                       !isViewable (*dialog);
+            }))
+            << "the window manager kept the dialog";
+    }
+
+    PaintNotingLook paintNotingLook;
     juce::Component::SafePointer<juce::Component> dialog;
     juce::Point<int> builtCentre;
     ::Window frame = 0; // the unshown frame the dialog is put into, the test's own
 };
 
-TEST_P (BuiltPlaceKeeperGui, APlaceReadWhileXDoesNotShowTheDialogIsTakenBack)
+TEST_P (BuiltPlaceKeeperGui, APlaceReadBeforeXFirstShowsTheDialogIsTakenBack)
 {
-    // The window manager lets the dialog's window go once it is unmapped: it is then the root's
-    // child, out of any frame, and the window manager does nothing more with it. JUCE still has
-    // the dialog showing and modal.
-    const auto root = DefaultRootWindow (ownDisplay);
-    XUnmapWindow (ownDisplay, dialogWindow());
-    XSync (ownDisplay, False);
-    ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return parentOf (dialogWindow()) == std::optional<::Window> (root); }))
-        << "the window manager kept the dialog";
-
-    // Into a frame at the corner that X does not show, as a window manager's new frame before it
-    // moves it to the window's place. JUCE reads the window's place when it learns of the move.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    frame = XCreateWindow (ownDisplay, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWOverrideRedirect, &attributes);
-    XReparentWindow (ownDisplay, dialogWindow(), frame, 0, 0);
-    XSync (ownDisplay, False);
+    ASSERT_NO_FATAL_FAILURE (
+        open ([this] (juce::Component& window)
+              { putIntoUnshownFrame ((::Window) (juce::pointer_sized_uint)window.getWindowHandle()); }));
 
     // Until JUCE has read the place, X has the dialog at the corner and JUCE where it was.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return placeInX() == dialog->getScreenPosition(); }))
@@ -164,8 +225,25 @@ TEST_P (BuiltPlaceKeeperGui, APlaceReadWhileXDoesNotShowTheDialogIsTakenBack)
         << "the dialog took the corner it was read at: " << dialog->getScreenBounds().toString();
 }
 
+TEST_P (BuiltPlaceKeeperGui, APlaceGivenOnceXHasShownTheDialogStaysWhileXDoesNotShowIt)
+{
+    ASSERT_NO_FATAL_FAILURE (openShown());
+    ASSERT_NO_FATAL_FAILURE (unmapShownDialog());
+
+    // Placed anew while hidden, as the program places a window between two uses.
+    const auto target = builtCentre + juce::Point<int> (-120, 70);
+    dialog->setCentrePosition (target);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return placeInX() == dialog->getScreenPosition(); }))
+        << "JUCE and X never agreed on the dialog's place: JUCE " << dialog->getScreenBounds().toString()
+        << ", X " << placeInX().toString();
+    EXPECT_EQ (dialog->getScreenBounds().getCentre(), target)
+        << "the dialog was taken back: " << dialog->getScreenBounds().toString();
+}
+
 TEST_P (BuiltPlaceKeeperGui, APlaceTheWindowManagerGivesTheShownDialogIsItsNewOne)
 {
+    ASSERT_NO_FATAL_FAILURE (openShown());
     const auto target = dialog->getScreenPosition() + juce::Point<int> (-120, 70);
     ASSERT_TRUE (runProgram ({"xdotool", "windowmove", "--sync",
                               juce::String ((juce::pointer_sized_int)dialogWindow()), juce::String (target.x),

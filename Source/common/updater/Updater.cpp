@@ -268,22 +268,7 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
             if (self == nullptr)
                 return;
 
-            auto* dialog = self->replaceDialog (std::make_unique<juce::AlertWindow> (
-                TRANS ("A new version is available"), message, juce::MessageBoxIconType::QuestionIcon));
-
-            dialog->addButton (TRANS ("Update Now"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-            platform::makeDefaultButton (*dialog, TRANS ("Update Now"));
-
-            if (automatic)
-            {
-                dialog->addButton (TRANS ("Remind Me Later"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-                dialog->addButton (TRANS ("Skip This Version"), 2);
-            }
-            else
-            {
-                dialog->addButton (TRANS ("Close"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-            }
-
+            auto* dialog = self->replaceDialog (makeUpdateDialog (message, automatic));
             platform::enterModalState (
                 *dialog,
                 [self, window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result)
@@ -296,6 +281,29 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
                     self->updateDialogAnswered (result);
                 });
         });
+}
+
+std::unique_ptr<juce::AlertWindow> Updater::makeUpdateDialog (const juce::String& message, bool automatic)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto dialog = std::make_unique<juce::AlertWindow> (TRANS ("A new version is available"), message,
+                                                       juce::MessageBoxIconType::QuestionIcon);
+    platform::holdOffDesktop (*dialog); // its parts come next, see putOnDesktopAsBuilt
+
+    dialog->addButton (TRANS ("Update Now"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    platform::makeDefaultButton (*dialog, TRANS ("Update Now"));
+
+    if (automatic)
+    {
+        dialog->addButton (TRANS ("Remind Me Later"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        dialog->addButton (TRANS ("Skip This Version"), 2);
+    }
+    else
+    {
+        dialog->addButton (TRANS ("Close"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
+    return dialog;
 }
 
 void Updater::updateDialogAnswered (int result)
@@ -312,6 +320,12 @@ juce::AlertWindow* Updater::replaceDialog (std::unique_ptr<juce::AlertWindow> di
     currentDialog = std::move (dialog);
     platform::holdOffDesktop (*currentDialog); // its parts come next, see putOnDesktopAsBuilt
     return currentDialog.get();
+}
+
+void Updater::dropFocusNoteAfterOutcome (std::shared_ptr<void> focusNote)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MessageManager::callAsync ([focusNote = std::move (focusNote)] {});
 }
 
 void Updater::showMessage (const juce::String& title, const juce::String& message)

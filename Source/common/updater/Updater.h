@@ -110,6 +110,11 @@ public:
                                               const juce::String& offeredVersion,
                                               const juce::String& releaseNotes);
 
+    /** The update dialog with the message, held off the desktop (platform::holdOffDesktop):
+        "Update Now" (1) and, for the automatic check, "Remind Me Later" (0) and "Skip This
+        Version" (2), otherwise "Close" (0). Message thread. */
+    static std::unique_ptr<juce::AlertWindow> makeUpdateDialog (const juce::String& message, bool automatic);
+
     /** An information dialog with one "OK" button, created on the message thread. */
     void showMessage (const juce::String& title, const juce::String& message);
     void showCheckFailed();
@@ -136,6 +141,12 @@ private:
     void offerUpdate (const UpdateInfo& info, bool automatic);
 
     juce::AlertWindow* replaceDialog (std::unique_ptr<juce::AlertWindow> dialog);
+
+    /** For a progress window that has ended (the check's, the download's): drops its focus note
+        (platform::noteFocusForModalWindow) once the messages posted so far have run. The dialog
+        that tells the outcome is posted by then, so it takes the note over and the keys go back
+        only once it has been answered. Message thread. */
+    static void dropFocusNoteAfterOutcome (std::shared_ptr<void> focusNote);
     void showLaunchFailed (const juce::File& target);
     AppSettings& getSettings() const;
     void updateDialogAnswered (int result);

@@ -1,10 +1,13 @@
 #include "common/updater/UpdaterChecker.h"
 
+#include "platform/DialogWindows.h"
+
 namespace common::updater
 {
 Updater::Checker::Checker (Updater& ownerToUse)
     : juce::ThreadWithProgressWindow (TRANS ("Checking for Updates..."), true, false)
     , owner (ownerToUse)
+    , focusNote (platform::noteFocusForModalWindow()) // before the window takes the focus
 {
     setProgress (-1.0);
 }
@@ -23,5 +26,6 @@ void Updater::Checker::run()
 void Updater::Checker::threadComplete (bool)
 {
     owner.checkFinished (result);
+    dropFocusNoteAfterOutcome (std::move (focusNote));
 }
 } // namespace common::updater

@@ -20,6 +20,9 @@ public:
 private:
     Updater& owner; // owns this checker
     std::optional<UpdateInfo> result;
+    // JUCE enters the window's modal state itself: the focus it takes goes back once the outcome
+    // has been answered. Message thread.
+    std::shared_ptr<void> focusNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Checker)
 };

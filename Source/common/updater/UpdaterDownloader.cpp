@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/FileReplacer.h"
 #include "common/updater/WebRequest.h"
+#include "platform/DialogWindows.h"
 
 namespace common::updater
 {
@@ -47,6 +48,7 @@ void Updater::Downloader::start (const juce::String& addressText)
     }
 
     succeeded = false;
+    focusNote = platform::noteFocusForModalWindow(); // before the window takes the focus
     launchThread();
 }
 
@@ -81,6 +83,8 @@ void Updater::Downloader::threadComplete (bool userPressedCancel)
     {
         owner.showDownloadError();
     }
+
+    dropFocusNoteAfterOutcome (std::move (focusNote));
 }
 
 void Updater::Downloader::setProgress (juce::int64 bytesDownloaded, juce::int64 totalLength)

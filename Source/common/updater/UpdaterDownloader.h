@@ -43,6 +43,9 @@ private:
     juce::URL address;
     juce::File target;
     std::atomic<bool> succeeded{false};
+    // JUCE enters the window's modal state itself: the focus it takes goes back once the outcome
+    // has been answered. Message thread.
+    std::shared_ptr<void> focusNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Downloader)
 };
