@@ -41,10 +41,12 @@ TEST_F (ProgramTest, AnUpdateOfferAnsweredOverTheFileChooserLeavesItCleanly)
     const auto remindLater = remindLaterFromBottomCentre();
     ASSERT_NE (remindLater, juce::Point<int>());
 
-    // The offer is held until the chooser shows, so that it comes over the chooser.
+    // The offer is held until the chooser shows, so that it comes over the chooser; blanks keep the
+    // check from giving up meanwhile, however long the chooser takes on a busy machine.
     auto offer = LoopbackHttpServer::Response::text (
-        200, R"({"version": ")" + offeredVersion + R"(", "download_url": {"linux": "http://127.0.0.1/u.run"}})");
-    offer.hold = LoopbackHttpServer::Response::Hold::beforeAnswer;
+        200,
+        R"({"version": ")" + offeredVersion + R"(", "download_url": {"linux": "http://127.0.0.1/u.run"}})");
+    offer.hold = LoopbackHttpServer::Response::Hold::blanksBeforeBody;
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isListening());
     server.setRoute ("/update-info.json", offer);

@@ -294,11 +294,20 @@ bool LoopbackHttpServer::readRequest (juce::StreamingSocket& connection, Request
     }
 }
 
-// False when the client closed the connection first.
-bool LoopbackHttpServer::waitForRelease (juce::StreamingSocket& connection)
+// False when the client closed the connection first. With sendBlanks, a few blanks go out at each
+// poll: 16 every 20 ms is well above curl's low-speed limit of 100 bytes a second.
+bool LoopbackHttpServer::waitForRelease (juce::StreamingSocket& connection, bool sendBlanks)
 {
+    static constexpr char blanks[] = "                ";
+
     while (!released && !threadShouldExit())
     {
+        if (sendBlanks && connection.write (blanks, (int)sizeof (blanks) - 1) < 0)
+        {
+            gaveUp = true;
+            return false;
+        }
+
         const auto ready = connection.waitUntilReady (true, pollMs);
         char probe;
 
@@ -338,12 +347,23 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& connection)
     juce::MemoryOutputStream out;
     out << "HTTP/1.1 " << response.status << " " << response.reason << "\r\n";
 
-    if (response.sendContentLength)
+    if (response.sendContentLength && response.hold != Hold::blanksBeforeBody)
         out << "Content-Length: " << juce::String (length) << "\r\n";
 
     out << "Connection: close\r\n" << response.extraHeaders << "\r\n";
 
     const auto firstPart = response.hold == Hold::midBody ? bodySize / 2 : bodySize;
+
+    if (response.hold == Hold::blanksBeforeBody)
+    {
+        writeAll (connection, out.getData(), out.getDataSize());
+
+        if (waitForRelease (connection, true))
+            writeAll (connection, response.body.getData(), bodySize);
+
+        return;
+    }
+
     out.write (response.body.getData(), firstPart);
     writeAll (connection, out.getData(), out.getDataSize());
 

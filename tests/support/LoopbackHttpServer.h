@@ -24,7 +24,11 @@ public:
         {
             no,
             beforeAnswer, // sends nothing
-            midBody       // sends the head and the first half of the body
+            midBody,      // sends the head and the first half of the body
+            // Sends the head without a length, then a few blanks every poll until release(), then
+            // the body: a client whose low-speed limit would give up on silence keeps waiting (a
+            // JSON or text body takes leading blanks).
+            blanksBeforeBody
         };
 
         int status = 200;
@@ -89,7 +93,7 @@ private:
     void run() override;
     void serve (juce::StreamingSocket& connection);
     bool readRequest (juce::StreamingSocket& connection, Request& request);
-    bool waitForRelease (juce::StreamingSocket& connection);
+    bool waitForRelease (juce::StreamingSocket& connection, bool sendBlanks = false);
 
     juce::StreamingSocket listener;
     bool listening = false;
