@@ -15,12 +15,22 @@ namespace keys = vantor::dataset;
 
 enum class Road
 {
-    closeButton,  // the window manager's close, as the title bar's button asks for it
+    closeButton,  // a click on the title bar's close button
     closeByAltF4, // the same through the window manager's key, which takes the keyboard first
     terminateSignal,
     interruptSignal,
     fileExit
 };
+
+/** A click on the close button of the main window's title bar, which the window manager draws at
+    the bar's right end. */
+bool clickCloseButton (ProgramRun& run)
+{
+    const auto window = run.mainWindow();
+    constexpr int intoTheBar = 10;
+    return window.isValid() &&
+           run.clickOnScreen (window.bounds.getTopRight() + juce::Point<int> (-intoTheBar, -intoTheBar));
+}
 
 /** Asks the program to end one way and waits until it has; true when it ended. A signal and the
     window manager's close can overtake keys still on their way, so a case that ends by one of
@@ -31,7 +41,7 @@ bool endAndWait (ProgramRun& run, Road road)
     switch (road)
     {
         case Road::closeButton:
-            return run.closeAndWaitForExit();
+            return clickCloseButton (run) && run.waitForExit();
         case Road::closeByAltF4:
             return closeWithKeyboard (run) && run.waitForExit();
         case Road::terminateSignal:
