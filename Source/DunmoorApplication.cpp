@@ -1,6 +1,7 @@
 #include "DunmoorApplication.h"
 
 #include "MainComponent.h"
+#include "OpenLabelEdits.h"
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/CrashHandler.h"
@@ -19,13 +20,17 @@ namespace
 // The largest size JUCE's resize limits accept.
 constexpr int maximumWindowExtent = 1073741823;
 
+// What is being typed is committed first, as Return would commit it, so that every way out stores
+// it; a file operation cancelled for the quit has ended by now, so no worker writes beside it.
+//
 // An open menu (of the bar, a row or a combo box) is a window of its own that holds the program's
 // look-and-feel and watches the component it was opened from. JUCE deletes a dismissed menu's
 // window when its modal manager next handles its answers, through a message posted at once:
 // dismissed here, ahead of the quit message, the windows are gone before the main window's content
 // and its look-and-feel go at shut-down. Left open, they outlived both.
-void quitAfterClosingMenus()
+void commitTypingCloseMenusAndQuit()
 {
+    OpenLabelEdits::commitAll();
     juce::PopupMenu::dismissAllActiveMenus();
     juce::JUCEApplicationBase::quit();
 }
@@ -54,7 +59,7 @@ private:
         if (vantor::isFileOperationRunning())
             return;
         stopTimer();
-        quitAfterClosingMenus();
+        commitTypingCloseMenusAndQuit();
     }
 };
 
@@ -249,5 +254,5 @@ void DunmoorApplication::systemRequestedQuit()
         quitAfterWorker = std::make_unique<QuitAfterWorker>();
         return;
     }
-    quitAfterClosingMenus();
+    commitTypingCloseMenusAndQuit();
 }

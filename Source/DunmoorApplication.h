@@ -15,7 +15,9 @@
 
     A quit request (close button, File > Exit, the session ending, SIGTERM, SIGHUP or SIGINT) while a file
    operation runs first cancels it as its Cancel button does and quits only once the worker has ended, so no
-    drive, archive or data folder is left half-written and no thread is killed.
+    drive, archive or data folder is left half-written and no thread is killed. Every quit first
+    commits what is being typed (OpenLabelEdits), so a name or a number typed without Return is
+    stored as Return would store it.
     Threads: everything here runs on the message thread. */
 class DunmoorApplication : public juce::JUCEApplication, private juce::ComponentListener
 {

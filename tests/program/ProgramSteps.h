@@ -239,40 +239,47 @@ public:
 
     /** Over the number of a row of the BANK table, where a click selects the row and gives the
         table the focus, and starts no rename. */
-    juce::Point<int> bankRowNumberCentre (int row) { return bankRowColumn (row, 1).getCentre(); }
+    juce::Point<int> bankRowNumberCentre (int row) { return bankCellBounds (row, 1).getCentre(); }
 
     /** Inside the name column of a row of the BANK table near its right end, past a short name:
         where the row's own background shows. */
     juce::Point<int> bankRowBackground (int row)
     {
-        return bankRowColumn (row, 2).getBottomRight().translated (-20, -4);
+        return bankCellBounds (row, 2).getBottomRight().translated (-20, -4);
     }
 
     /** The middle of a cell of a row, the column by its place in the table (BANK table: star,
         number, name, time; SLOT table: letter, name, loop, time; the open collection: name,
         time): where a press lands on what the cell shows (a number, an icon, a time bar). */
-    juce::Point<int> bankCellCentre (int row, int column)
+    juce::Point<int> bankCellCentre (int row, int column) { return bankCellBounds (row, column).getCentre(); }
+    juce::Point<int> slotCellCentre (int row, int column) { return slotCellBounds (row, column).getCentre(); }
+
+    /** A cell of a row, the column by its place as for the centres above. */
+    juce::Rectangle<int> bankCellBounds (int row, int column)
     {
-        return cellBounds (view().getBankView().getTable(), rowBounds (view().getBankView().getTable(), row),
-                           column)
-            .getCentre();
+        auto& table = view().getBankView().getTable();
+        return cellBounds (table, rowBounds (table, row), column);
     }
 
-    juce::Point<int> slotCellCentre (int row, int column)
+    juce::Rectangle<int> slotCellBounds (int row, int column)
     {
-        return cellBounds (view().getSlotView().getTable(), rowBounds (view().getSlotView().getTable(), row),
-                           column)
-            .getCentre();
+        auto& table = view().getSlotView().getTable();
+        return cellBounds (table, rowBounds (table, row), column);
     }
 
     juce::Point<int> collectionCellCentre (int row, int column)
+    {
+        return collectionCellBounds (row, column).getCentre();
+    }
+
+    juce::Rectangle<int> collectionCellBounds (int row, int column)
     {
         auto& table = openCollectionTable();
         const auto pane = boundsOf (view().getBrowseView());
         const auto rowArea = juce::Rectangle<int> (pane.getX() + table.getX(),
                                                    pane.getY() + table.getY() + row * table.getRowHeight(),
                                                    table.getWidth(), table.getRowHeight());
-        return cellBounds (table, rowArea, column).getCentre();
+        return cellBounds (table, rowArea, column);
     }
 
     /** Over the name of a row of the open collection, in its lower half: a row dropped there
@@ -287,6 +294,12 @@ public:
     juce::Rectangle<int> bankRowBounds (int row) { return rowBounds (view().getBankView().getTable(), row); }
 
     juce::Rectangle<int> waveform() { return boundsOf (view().getSlotDetailView().getThumbnail()); }
+
+    /** SLOT EDIT's BPM entry, which a single click opens for typing. */
+    juce::Point<int> bpmEntryCentre()
+    {
+        return boundsOf (view().getSlotDetailView().getBpmLabel()).getCentre();
+    }
 
     juce::Point<int> exportButtonCentre()
     {
@@ -377,13 +390,6 @@ private:
     juce::Rectangle<int> rowBounds (juce::ListBox& table, int row) const
     {
         return boundsOf (table).withTrimmedTop (row * table.getRowHeight()).withHeight (table.getRowHeight());
-    }
-
-    /** A cell of a row of the BANK table (the column by its place: star, number, name, time). */
-    juce::Rectangle<int> bankRowColumn (int row, int column)
-    {
-        auto& table = view().getBankView().getTable();
-        return cellBounds (table, rowBounds (table, row), column);
     }
 
     /** The part of a row's area that a column (by its place) takes. */
@@ -679,6 +685,46 @@ inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int s
     };
 
     return unselected.isValid() && run.keyUntil ("Down", aRowBelowShowsSelected);
+}
+
+/** Types into the name editor open in a row's name cell (main window coordinates) and waits until
+    the program has handled every key typed, so that a quit that does not come through X (a
+    signal), which can overtake keys still on their way, finds the whole text in the editor.
+    The proof is a key sent behind them: shift+Home selects the whole text, and the selection
+    darkens the row's selected colour behind it (glyphs and the caret draw lighter), so it can
+    show only once every key before it is in. The editor opens with the old name selected, and
+    the row may not show selected yet: both look dark, and both are gone once the first typed key
+    is in, which is waited for before shift+Home goes. The editor stays open. */
+inline bool typeIntoOpenNameEditor (ProgramRun& run, juce::Rectangle<int> nameCell, const juce::String& text)
+{
+    const auto window = run.mainWindow();
+
+    if (!window.isValid())
+        return false;
+
+    // A band across the text's middle, clear of the cell's edges.
+    const auto band = nameCell.reduced (4, 0).withSizeKeepingCentre (nameCell.getWidth() - 8, 9) +
+                      window.bounds.getPosition();
+    static const auto selectedRowBrightness = vantor::LookAndFeel()
+                                                  .findColour (juce::TreeView::selectedItemBackgroundColourId)
+                                                  .getPerceivedBrightness();
+
+    const auto selectionShows = [&] (bool wanted)
+    {
+        const auto now = capture (band);
+        int darker = 0;
+
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (now.getPixelAt (x, y).getPerceivedBrightness() < selectedRowBrightness * 0.9f)
+                    ++darker;
+
+        constexpr int selectedAtLeast = 100; // a few letters' width; a caret is a line of 9
+        return now.isValid() && (darker >= selectedAtLeast) == wanted;
+    };
+
+    return run.typeText (text) && run.waitUntil ([&] { return selectionShows (false); }) &&
+           run.key ("shift+Home") && run.waitUntil ([&] { return selectionShows (true); });
 }
 
 /** Closes the main window with alt+F4, as a user at the keyboard does. Right after typing this is

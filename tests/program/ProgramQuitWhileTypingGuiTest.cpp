@@ -1,0 +1,203 @@
+// A name or a number being typed when the program is told to end, without Return: every way out
+// stores it as Return would (a name cut to 50 characters, a name in use left as it was), and the
+// saved file is whole.
+
+#include "program/ProgramSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using namespace glorvak::test;
+namespace keys = vantor::dataset;
+
+enum class Road
+{
+    closeButton,  // a click on the title bar's close button
+    closeByAltF4, // the same through the window manager's key, which takes the keyboard first
+    terminateSignal,
+    interruptSignal,
+    fileExit
+};
+
+/** A click on the close button of the main window's title bar, which the window manager draws at
+    the bar's right end. */
+bool clickCloseButton (ProgramRun& run)
+{
+    const auto window = run.mainWindow();
+    constexpr int intoTheBar = 10;
+    return window.isValid() &&
+           run.clickOnScreen (window.bounds.getTopRight() + juce::Point<int> (-intoTheBar, -intoTheBar));
+}
+
+/** Asks the program to end one way and waits until it has; true when it ended. A signal and the
+    window manager's close can overtake keys still on their way, so a case that ends by one of
+    them types with typeIntoOpenNameEditor, which waits for them; alt+F4 and a menu's click come
+    through X behind the keys. */
+bool endAndWait (ProgramRun& run, Road road)
+{
+    switch (road)
+    {
+        case Road::closeButton:
+            return clickCloseButton (run) && run.waitForExit();
+        case Road::closeByAltF4:
+            return closeWithKeyboard (run) && run.waitForExit();
+        case Road::terminateSignal:
+            return kill (run.pid(), SIGTERM) == 0 && run.waitForExit();
+        case Road::interruptSignal:
+            return kill (run.pid(), SIGINT) == 0 && run.waitForExit();
+        case Road::fileExit:
+            return pickMenuItem (run, fileMenu, fileItemCount, exitItem) && run.waitForExit();
+    }
+
+    return false;
+}
+
+const juce::String sixtyCharacters = "Sixty characters typed, of which fifty are kept: 0123456789";
+
+juce::String bankName (const ProgramUser& user, int bank)
+{
+    return bankOf (readJson (user.modelFile()), bank)[keys::bankkeys::bankName].toString();
+}
+
+juce::String storedBankName (const ProgramUser& user, int index)
+{
+    return storedBankOf (readJson (user.bankCollectionFile()), index)[keys::bankkeys::bankName].toString();
+}
+
+/** F2 on a row whose name cell is given (main window coordinates), once a click has selected it. */
+bool typeNameIntoRow (ProgramRun& run, juce::Rectangle<int> nameCell, const juce::String& name)
+{
+    return run.click (nameCell.getCentre()) && run.key ("F2") && typeIntoOpenNameEditor (run, nameCell, name);
+}
+
+struct TypedThenEnded
+{
+    const char* name;
+    Road road;
+    bool filledData; // SLOTs with audio and stored BANKs, named; else a first start's empty data
+    /** Types into an editor and leaves it open. */
+    bool (*type) (ProgramRun&, WindowLayout&, const ProgramUser&);
+    /** What the data folder must hold afterwards, as "" when it does, else what it holds. */
+    juce::String (*misses) (const ProgramUser&);
+    bool startAgain; // the next start must find the saved file whole
+};
+
+const TypedThenEnded cases[] = {
+    {"BankNameByCloseButton", Road::closeButton, false,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
+     { return typeNameIntoRow (run, layout.bankCellBounds (0, 2), "Closed while typing"); },
+     [] (const ProgramUser& user)
+     { return bankName (user, 0) == "Closed while typing" ? juce::String() : bankName (user, 0); },
+     false},
+
+    // The rename just before, with Return, is still waiting for the program's save.
+    {"BankNameBySigtermWhileASaveWaits", Road::terminateSignal, false,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
+     {
+         return renameBank (run, layout.bankRowCentre (0), "Saved by Return") &&
+                typeNameIntoRow (run, layout.bankCellBounds (1, 2), "Typed when signalled");
+     },
+     [] (const ProgramUser& user)
+     {
+         return bankName (user, 0) == "Saved by Return" && bankName (user, 1) == "Typed when signalled"
+                    ? juce::String()
+                    : bankName (user, 0) + " / " + bankName (user, 1);
+     },
+     true},
+
+    {"LongSlotNameBySigint", Road::interruptSignal, true,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
+     {
+         return run.click (layout.bankRowCentre (0)) &&
+                typeNameIntoRow (run, layout.slotCellBounds (1, 1), sixtyCharacters);
+     },
+     [] (const ProgramUser& user)
+     {
+         const auto stored = slotOf (readJson (user.modelFile()), 0, 1)[keys::slotkeys::slotName].toString();
+         return stored == sixtyCharacters.substring (0, 50) ? juce::String() : stored;
+     },
+     false},
+
+    // Return leaves a stored BANK's name as it was when another stored BANK bears the new one.
+    {"NameInUseInTheCollectionByFileExit", Road::fileExit, true,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
+     {
+         return openCollection (run, layout, user) &&
+                typeNameIntoRow (run, layout.collectionCellBounds (1, 0), storedBankName (user, 0));
+     },
+     [] (const ProgramUser& user) -> juce::String
+     {
+         // The collection as the filled data folder wrote it: "<prefix> BANK 2" at index 1.
+         const auto first = storedBankName (user, 0), second = storedBankName (user, 1);
+         return first != second && second.endsWith ("BANK 2") ? juce::String() : first + " / " + second;
+     },
+     false},
+
+    // The BPM entry is a plain label on black, where typeIntoOpenNameEditor sees no selection:
+    // it ends by a road that comes behind the keys.
+    {"BpmByAltF4", Road::closeByAltF4, true,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
+     {
+         return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
+                run.click (layout.bpmEntryCentre()) && run.typeText ("130");
+     },
+     [] (const ProgramUser& user) -> juce::String
+     {
+         const auto bpm = slotOf (readJson (user.modelFile()), 0, 0)[keys::slotkeys::bpm];
+         return (int)bpm == 13000 ? juce::String() : bpm.toString();
+     },
+     false},
+};
+
+void PrintTo (const TypedThenEnded& typed, std::ostream* out)
+{
+    *out << typed.name;
+}
+
+class QuitWhileTyping : public ProgramTest, public ::testing::WithParamInterface<TypedThenEnded>
+{
+};
+} // namespace
+
+TEST_P (QuitWhileTyping, StoresWhatReturnWouldStore)
+{
+    const auto& typed = GetParam();
+
+    if (typed.filledData)
+    {
+        ASSERT_TRUE (writeFilledDataFolder (user, 3));
+    }
+
+    {
+        ProgramRun run (user);
+        const auto window = run.waitForMainWindow();
+        ASSERT_TRUE (window.isValid()) << run.output();
+        WindowLayout layout (window.bounds);
+        ASSERT_TRUE (run.activate());
+
+        ASSERT_TRUE (typed.type (run, layout, user)) << run.describeWindows();
+        run.screenshot (juce::String ("quit-while-typing-") + typed.name);
+        ASSERT_TRUE (endAndWait (run, typed.road)) << run.output();
+        EXPECT_EQ (run.exitCode(), 0) << run.output();
+        EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
+    }
+
+    EXPECT_TRUE (readJson (user.modelFile()).isObject()) << user.modelFile().loadFileAsString();
+    EXPECT_EQ (typed.misses (user), juce::String()) << "stored instead";
+
+    if (!typed.startAgain)
+        return;
+
+    ProgramRun next (user);
+    ASSERT_TRUE (next.waitForMainWindow().isValid()) << next.output();
+    ASSERT_TRUE (next.closeAndWaitForExit()) << next.output();
+    EXPECT_EQ (next.exitCode(), 0) << next.output();
+    EXPECT_EQ (typed.misses (user), juce::String()) << "kept after the next start instead";
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, QuitWhileTyping, ::testing::ValuesIn (cases),
+                          [] (const ::testing::TestParamInfo<TypedThenEnded>& info)
+                          { return info.param.name; });
