@@ -87,6 +87,9 @@ void VantorComponent::build()
     addAndMakeVisible (*slotView);
     slotDetailView = std::make_unique<SlotDetailView> (*slotDetailViewModel);
     addAndMakeVisible (*slotDetailView);
+    // SLOT EDIT edits the SLOT selected in the SLOT table: an entry that closes gives the keys
+    // back there.
+    slotDetailView->setKeysHome (slotView->getTable());
 
     // The BANK view's EXPORT button reaches the drive dialog through the service.
     service->setExportDriveDialog ([] (service::IVantorDataMediator* mediator)

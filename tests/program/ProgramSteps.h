@@ -589,6 +589,57 @@ inline juce::Image captureInMainWindow (const ProgramRun& run, juce::Rectangle<i
     return capture (area.translated (window.bounds.getX(), window.bounds.getY()));
 }
 
+/** How a table draws one of its rows: selected in the full selection colour (the table has the
+    keys), selected in that colour dimmed (it has not), or unselected. */
+enum class RowLook
+{
+    focused,
+    selectedWithoutKeys,
+    unselected
+};
+
+inline const char* describeRowLook (RowLook look)
+{
+    return look == RowLook::focused               ? "drawn focused"
+           : look == RowLook::selectedWithoutKeys ? "selected, drawn without the keys"
+                                                  : "unselected";
+}
+
+inline void PrintTo (RowLook look, std::ostream* out)
+{
+    *out << describeRowLook (look);
+}
+
+/** How a row of a table (main window coordinates, as WindowLayout gives it) shows on the screen:
+    by the colour of most of its background, which the cells leave uncovered; unselected when
+    neither selection colour fills a third of the row, or the capture failed. */
+inline RowLook rowLookOnScreen (const ProgramRun& run, juce::Rectangle<int> row)
+{
+    static const auto focusedColour =
+        vantor::LookAndFeel().findColour (juce::TreeView::selectedItemBackgroundColourId);
+    static const auto withoutKeysColour = focusedColour.withBrightness (0.47f);
+
+    const auto image = captureInMainWindow (run, row);
+
+    if (!image.isValid() || image.getWidth() * image.getHeight() == 0)
+        return RowLook::unselected;
+
+    int focused = 0, withoutKeys = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            focused += pixel == focusedColour ? 1 : 0;
+            withoutKeys += pixel == withoutKeysColour ? 1 : 0;
+        }
+
+    const auto third = image.getWidth() * image.getHeight() / 3;
+    return focused > third       ? RowLook::focused
+           : withoutKeys > third ? RowLook::selectedWithoutKeys
+                                 : RowLook::unselected;
+}
+
 /** Moves the mouse where it lights up nothing, so that a capture shows a control as it is. */
 inline bool restMouse (ProgramRun& run, WindowLayout& layout)
 {

@@ -10,6 +10,7 @@
 #include "vantor/ui/PadLook.h"
 #include "vantor/ui/PreviewGain.h"
 #include "vantor/ui/Spotlight.h"
+#include "vantor/ui/TableEditFocus.h"
 #include "vantor/ui/TimeText.h"
 
 #include <cmath>
@@ -137,8 +138,11 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     endTime = std::make_unique<TimeSliderComp> ("endTime");
     addAndMakeVisible (*startTime);
     addAndMakeVisible (*endTime);
-    startTime->getSlider()->addListener (this);
-    endTime->getSlider()->addListener (this);
+    for (auto* entry : {startTime.get(), endTime.get()})
+    {
+        entry->getSlider()->addListener (this);
+        entry->getSlider()->onTextEntryClosed = [this] { giveKeysHome(); };
+    }
 
     playButton = std::make_unique<PlayButton>();
     addAndMakeVisible (*playButton);
@@ -172,6 +176,7 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     bpmLabel = std::make_unique<BpmLabel> ("bpmLabel", juce::String());
     addAndMakeVisible (*bpmLabel);
     bpmLabel->addListener (this);
+    bpmLabel->onEditorHide = [this] { giveKeysHome(); };
 
     beatComboBox = std::make_unique<juce::ComboBox> ("beatComboBox");
     addAndMakeVisible (*beatComboBox);
@@ -267,6 +272,19 @@ void SlotDetailView::registerTourTargets()
     spotlight->addTarget ("beat", beatComboBox.get(), true,
                           "Enter the number of beats in the playback range. (3/4)", left);
     spotlight->addTarget ("calcBpm", calcBpmButton.get(), true, "Click [Calculate]. (4/4)", left);
+}
+
+void SlotDetailView::setKeysHome (juce::Component& table)
+{
+    keysHome = &table;
+}
+
+void SlotDetailView::giveKeysHome()
+{
+    // The entry's editor still has the focus here; the table takes it once the editor has gone,
+    // unless a click elsewhere ended the entry and chose its own target.
+    if (auto* table = keysHome.getComponent())
+        ui::TableEditFocus::returnAfterEdit (*table);
 }
 
 //==============================================================================

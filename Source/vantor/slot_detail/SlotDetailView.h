@@ -78,6 +78,11 @@ public:
 
     void localeChanged() override;
 
+    /** The SLOT table, which takes the keys back once an entry (BPM, Start, End) closes by Return
+        or Escape, as it does after a rename, so that the keys act where a row is drawn focused.
+        Given by the composition root: the editor knows no other view. Held weakly. */
+    void setKeysHome (juce::Component& table);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -123,9 +128,11 @@ private:
     void moveStartMarker (double seconds, juce::NotificationType notification);
     void moveEndMarker (double seconds, juce::NotificationType notification);
     void registerTourTargets();
+    void giveKeysHome();
 
     ISlotDetailCommandDispathcer* dispatcher;
     SlotDetailViewModel* registeredWith = nullptr;
+    juce::Component::SafePointer<juce::Component> keysHome; // outlives the children whose ends use it
     juce::AudioFormatManager formatManager;
     juce::URL url;
     juce::Slider zoomSlider;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace vantor
@@ -30,6 +31,11 @@ public:
             keep the present value. */
         double getValueFromText (const juce::String& text) override;
         juce::String getTextFromValue (double value) override;
+        void lookAndFeelChanged() override;
+
+        /** Called as the typed entry closes, by Return, Escape or a loss of the focus, before a
+            typed value is reported. */
+        std::function<void()> onTextEntryClosed;
     };
 
     explicit TimeSliderComp (const juce::String& componentName);
