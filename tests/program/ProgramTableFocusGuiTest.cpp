@@ -27,9 +27,12 @@ std::string describe (Drawn drawn)
 {
     switch (drawn)
     {
-        case Drawn::focused: return "drawn focused";
-        case Drawn::unfocused: return "drawn selected without the focus";
-        case Drawn::unselected: return "not drawn selected";
+        case Drawn::focused:
+            return "drawn focused";
+        case Drawn::unfocused:
+            return "drawn selected without the focus";
+        case Drawn::unselected:
+            return "not drawn selected";
     }
 
     return "";
@@ -53,7 +56,9 @@ Drawn drawnAs (const juce::Image& row)
         }
 
     const auto quarter = row.getWidth() * row.getHeight() / 4;
-    return inFocused > quarter ? Drawn::focused : inUnfocused > quarter ? Drawn::unfocused : Drawn::unselected;
+    return inFocused > quarter     ? Drawn::focused
+           : inUnfocused > quarter ? Drawn::unfocused
+                                   : Drawn::unselected;
 }
 
 /** Writes a filled data folder, then empties SLOT B of BANK 2 as a deleted SLOT is saved: no
@@ -98,9 +103,9 @@ protected:
     {
         const auto whole = juce::Rectangle<int> (0, 0, run->mainWindow().bounds.getWidth(),
                                                  run->mainWindow().bounds.getHeight());
-        return waitForSteadyCapture (*run, [&] { return captureInMainWindow (*run, whole); },
-                                     [&] (const juce::Image& now)
-                                     { return slotDrawn (now, slotRow) != Drawn::unselected; });
+        return waitForSteadyCapture (
+            *run, [&] { return captureInMainWindow (*run, whole); },
+            [&] (const juce::Image& now) { return slotDrawn (now, slotRow) != Drawn::unselected; });
     }
 
     Drawn slotDrawn (const juce::Image& window, int row) const
