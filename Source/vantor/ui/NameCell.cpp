@@ -38,6 +38,16 @@ void NameCell::parentHierarchyChanged()
     MarqueeLabel::parentHierarchyChanged();
 }
 
+void NameCell::enablementChanged()
+{
+    MarqueeLabel::enablementChanged();
+
+    // Also called when the row, an ancestor, is disabled. The edit is dropped, not committed: the
+    // table takes the keys back once the editor has gone (editorAboutToBeHidden).
+    if (isBeingEdited() && !isEnabled())
+        hideEditor (true);
+}
+
 void NameCell::showRow (int newRow, const juce::String& name, bool isRowSelected)
 {
     const bool editingThisRow = isBeingEdited() && newRow == row;

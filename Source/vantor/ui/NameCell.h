@@ -25,7 +25,11 @@ namespace vantor::ui
     A refresh of the row being edited (the table's focus coming or going, the model sending the
     row again) leaves the editor as it is: the label's setText would delete it, also while the
     editor is in the middle of its own mouse press, which JUCE 7.0.5 then goes on to call. Only a
-    cell shown for another row drops its edit, as a label whose text is set does.
+    cell shown for another row drops its edit, as a label whose text is set does; so does a cell
+    whose row is disabled while its name is edited (its SLOT cleared, or swapped away for an empty
+    one): a disabled editor cannot take the keys, and the name typed belonged to a SLOT that has
+    left the row. Its editor opens only while the cell is enabled (TableRows::showNameEditor, and
+    the label's own double click).
     Threads: message thread. */
 class NameCell : public MarqueeLabel, private juce::FocusChangeListener
 {
@@ -60,6 +64,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void parentHierarchyChanged() override;
+    void enablementChanged() override;
     void paint (juce::Graphics& g) override;
 
 protected:

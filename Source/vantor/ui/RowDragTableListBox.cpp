@@ -53,6 +53,11 @@ void RowDragTableListBox::focusLost (juce::Component::FocusChangeType cause)
     TableRows::refreshSelectedRowForFocus (*this, cause);
 }
 
+void RowDragTableListBox::focusOfChildComponentChanged (juce::Component::FocusChangeType cause)
+{
+    TableRows::refreshSelectedRowForFocus (*this, cause);
+}
+
 int RowDragTableListBox::menuRowFor (const juce::MouseEvent&)
 {
     return getSelectedRow (0);

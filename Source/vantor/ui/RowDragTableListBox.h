@@ -14,7 +14,8 @@ namespace vantor::ui
     description starts with foreignPrefix, the other table's). A press on the list itself neither
     selects nor deselects; a right click that moved at most menuSlackPixels asks for the row menu;
     keys go to onKeyPressed with the selected row before the list's own handling; the selected row
-    is made again when the focus comes or goes; dragged rows show on the table's background. A
+    is made again whenever the table or a component inside it gains or loses the focus, so that it
+    is drawn focused exactly while the keys come to the table; dragged rows show on the table's background. A
     drop it takes gives it the keyboard focus; a drag that ends elsewhere or with Escape leaves
     the focus alone (FocusKeepingDragContainer keeps it where the drag began).
 
@@ -55,6 +56,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (juce::Component::FocusChangeType cause) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
+    /** The focus coming into or leaving a component inside the table (a name editor): JUCE tells
+        only the table's own gain or loss to focusGained and focusLost, and a focus that goes from
+        the editor straight elsewhere would leave the row drawn focused. */
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
 
     juce::ScaledImage createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y) override;
 

@@ -49,10 +49,16 @@ struct TableRows
         table.repaintRow (row);
     }
 
-    /** Opens the editor of the row's name cell when the cell exists. */
+    /** Opens the editor of the row's name cell when the cell exists and is enabled, as its row's
+        menu offers "Rename" only then. A disabled row (a SLOT without audio) would get an editor
+        that cannot take the keyboard focus: JUCE hands the focus to the window's first focusable
+        component instead (the BANK table, drawn focused), while the label, modal with its editor,
+        receives the keys and passes them on to the table behind it, where they act on a row drawn
+        without the focus; and the next click only ends that modal state. */
     static void showNameEditor (juce::TableListBox& table, int columnId, int row)
     {
-        if (auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (columnId, row)))
+        if (auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (columnId, row));
+            cell != nullptr && cell->isEnabled())
             cell->showEditor();
     }
 

@@ -465,6 +465,113 @@ TEST_F (SlotViewsGuiTest, RenameEndsWithTheTableFocusedSoClipboardKeysAct)
     }
 }
 
+/** What the SLOT view model holds of the four rows, one line each, to compare whole. */
+juce::StringArray describeRows (const vantor::slot::SlotViewModel& slots)
+{
+    juce::StringArray lines;
+
+    for (int row = 0; row < vantor::slot::SlotViewModel::rowCount; ++row)
+    {
+        const auto& info = slots.getRow (row);
+        lines.add (juce::String (row) + ": " + (info.hasAudio ? "audio" : "empty") + ", '" + info.name +
+                   "', " + juce::String (info.lengthSeconds) + " s" + (info.loop ? ", loop" : ""));
+    }
+
+    return lines;
+}
+
+// Bursts of the keys that act on a row (F2, Delete, the clipboard keys, Space) on each empty row
+// change nothing and leave the keys on the table, which draws the row focused: the Up sent after
+// them moves the selection to the row above, and the table still has the focus. The clipboard is
+// empty, so Ctrl+V has nothing to paste.
+TEST_F (SlotViewsGuiTest, KeyBurstsOnEmptyRowsChangeNothingAndKeepTheKeysOnTheTable)
+{
+    open();
+    const auto rowsBefore = describeRows (harness().getSlotViewModel());
+    const auto messagesBefore = harness().getMessages();
+
+    for (const int emptyRow : {1, 3})
+    {
+        SCOPED_TRACE ("row " + juce::String (emptyRow));
+        focusRow (emptyRow);
+        ASSERT_TRUE (xdotool ({"windowfocus", "--sync", "0x" + windowId}));
+        ASSERT_TRUE (xdotool ({"key", "--clearmodifiers", "F2", "Delete", "ctrl+c", "ctrl+x", "ctrl+v",
+                               "space", "F2", "F2", "Delete", "BackSpace", "ctrl+x", "space", "F2", "Up"}));
+
+        auto& table = slotView().getTable();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return table.getSelectedRow() == emptyRow - 1; }))
+            << "Up after the burst selects the row above";
+        flushMessages();
+        EXPECT_TRUE (slotView().tableHasFocus())
+            << "focused: "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name()
+                    : "nothing");
+        EXPECT_FALSE (slotView().getNameCell (emptyRow)->isBeingEdited());
+        EXPECT_EQ (vantor::ui::DialogHelper::getCurrentDialog(), nullptr);
+    }
+
+    EXPECT_EQ (describeRows (harness().getSlotViewModel()).joinIntoString ("\n"),
+               rowsBefore.joinIntoString ("\n"));
+    EXPECT_EQ (harness().getService().getClipboardInfo().kind, 0);
+    EXPECT_EQ (harness().getMessages(), messagesBefore);
+}
+
+struct RowDisabledWhileEdited
+{
+    const char* name;
+    std::function<void (vantor::service::VantorService&)> change;
+    const char* key; // that moves the selection
+    int selectedAfter;
+};
+
+// While SLOT A's name is being edited, something else leaves row A without audio (its SLOT
+// cleared, or swapped with the empty SLOT D): the edit is dropped, since the name was typed for
+// a SLOT that has left the row, and the keys come back to the table, where an arrow key moves the
+// selection (a swap selects the SLOT where it went, D).
+TEST_F (SlotViewsGuiTest, RowDisabledWhileItsNameIsEditedDropsTheEditAndGivesTheKeysToTheTable)
+{
+    open();
+    const RowDisabledWhileEdited changes[] = {
+        {"SLOT A cleared", [] (vantor::service::VantorService& service) { service.clearSlot (0); }, "Down",
+         1},
+        {"SLOT A swapped with the empty SLOT D",
+         [] (vantor::service::VantorService& service) { service.swapSlots (0, 3); }, "Up", 2},
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        harness().fillDemoBank (sources.child ("demo"));
+        waitForWaveform();
+        focusRow (0);
+        key ("F2");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return slotView().getNameCell (0)->isBeingEdited(); }));
+        ASSERT_TRUE (xdotool ({"type", "--delay", "30", "Typed"}));
+        ASSERT_TRUE (pumpMessagesUntil (
+            [this]
+            {
+                auto* editor = slotView().getNameCell (0)->getCurrentTextEditor();
+                return editor != nullptr && editor->getText() == "Typed";
+            }));
+
+        change.change (harness().getService());
+        ASSERT_FALSE (slotView().isRowEnabled (0));
+        EXPECT_FALSE (slotView().getNameCell (0)->isBeingEdited());
+
+        key (change.key);
+        EXPECT_TRUE (pumpMessagesUntil (
+            [this, &change] {
+                return slotView().tableHasFocus() &&
+                       slotView().getTable().getSelectedRow() == change.selectedAfter;
+            }))
+            << "selected row " << slotView().getTable().getSelectedRow();
+
+        for (int row = 0; row < vantor::slot::SlotViewModel::rowCount; ++row)
+            EXPECT_NE (harness().getSlotViewModel().getRow (row).name, "Typed") << "row " << row;
+    }
+}
+
 // The image that follows the pointer is the dragged row as the table shows it.
 TEST_F (SlotViewsGuiTest, DraggedRowShowsItselfUnderThePointer)
 {
