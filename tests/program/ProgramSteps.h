@@ -610,34 +610,38 @@ inline void PrintTo (RowLook look, std::ostream* out)
     *out << describeRowLook (look);
 }
 
-/** How a row of a table (main window coordinates, as WindowLayout gives it) shows on the screen:
-    by the colour of most of its background, which the cells leave uncovered; unselected when
-    neither selection colour fills a third of the row, or the capture failed. */
-inline RowLook rowLookOnScreen (const ProgramRun& run, juce::Rectangle<int> row)
+/** How a row of a table shows in a capture of it: by the colour of most of its background, which
+    the cells over it (a letter, a name, a bar) leave uncovered over well more than a quarter of
+    the row; unselected when neither selection colour fills that much, or the capture is empty. */
+inline RowLook rowLookOf (const juce::Image& row)
 {
     static const auto focusedColour =
         vantor::LookAndFeel().findColour (juce::TreeView::selectedItemBackgroundColourId);
     static const auto withoutKeysColour = focusedColour.withBrightness (0.47f);
 
-    const auto image = captureInMainWindow (run, row);
-
-    if (!image.isValid() || image.getWidth() * image.getHeight() == 0)
+    if (!row.isValid() || row.getWidth() * row.getHeight() == 0)
         return RowLook::unselected;
 
     int focused = 0, withoutKeys = 0;
 
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
+    for (int y = 0; y < row.getHeight(); ++y)
+        for (int x = 0; x < row.getWidth(); ++x)
         {
-            const auto pixel = image.getPixelAt (x, y);
+            const auto pixel = row.getPixelAt (x, y);
             focused += pixel == focusedColour ? 1 : 0;
             withoutKeys += pixel == withoutKeysColour ? 1 : 0;
         }
 
-    const auto third = image.getWidth() * image.getHeight() / 3;
-    return focused > third       ? RowLook::focused
-           : withoutKeys > third ? RowLook::selectedWithoutKeys
-                                 : RowLook::unselected;
+    const auto quarter = row.getWidth() * row.getHeight() / 4;
+    return focused > quarter       ? RowLook::focused
+           : withoutKeys > quarter ? RowLook::selectedWithoutKeys
+                                   : RowLook::unselected;
+}
+
+/** How a row of a table (main window coordinates, as WindowLayout gives it) shows on the screen. */
+inline RowLook rowLookOnScreen (const ProgramRun& run, juce::Rectangle<int> row)
+{
+    return rowLookOf (captureInMainWindow (run, row));
 }
 
 /** Moves the mouse where it lights up nothing, so that a capture shows a control as it is. */

@@ -14,53 +14,6 @@ namespace keys = vantor::dataset;
 constexpr int secondBank = 1;
 constexpr int slotA = 0, slotB = 1;
 
-/** How a row of a table shows: selected in the full selection colour (the table has the keys),
-    selected in the dimmed one, or not selected. */
-enum class Drawn
-{
-    focused,
-    unfocused,
-    unselected
-};
-
-std::string describe (Drawn drawn)
-{
-    switch (drawn)
-    {
-        case Drawn::focused:
-            return "drawn focused";
-        case Drawn::unfocused:
-            return "drawn selected without the focus";
-        case Drawn::unselected:
-            return "not drawn selected";
-    }
-
-    return "";
-}
-
-/** A row's background fills most of the row; the cells over it (a letter, a name, a bar) leave
-    well over a quarter of it showing. */
-Drawn drawnAs (const juce::Image& row)
-{
-    static const auto focused =
-        vantor::LookAndFeel().findColour (juce::TreeView::selectedItemBackgroundColourId);
-    static const auto unfocused = focused.withBrightness (0.47f);
-    int inFocused = 0, inUnfocused = 0;
-
-    for (int y = 0; y < row.getHeight(); ++y)
-        for (int x = 0; x < row.getWidth(); ++x)
-        {
-            const auto pixel = row.getPixelAt (x, y).getARGB();
-            inFocused += pixel == focused.getARGB() ? 1 : 0;
-            inUnfocused += pixel == unfocused.getARGB() ? 1 : 0;
-        }
-
-    const auto quarter = row.getWidth() * row.getHeight() / 4;
-    return inFocused > quarter     ? Drawn::focused
-           : inUnfocused > quarter ? Drawn::unfocused
-                                   : Drawn::unselected;
-}
-
 /** Writes a filled data folder, then empties SLOT B of BANK 2 as a deleted SLOT is saved: no
     sample and no name. False when something could not be written. */
 bool writeWithSecondBankSlotBEmpty (const ProgramUser& user)
@@ -105,17 +58,17 @@ protected:
                                                  run->mainWindow().bounds.getHeight());
         return waitForSteadyCapture (
             *run, [&] { return captureInMainWindow (*run, whole); },
-            [&] (const juce::Image& now) { return slotDrawn (now, slotRow) != Drawn::unselected; });
+            [&] (const juce::Image& now) { return slotDrawn (now, slotRow) != RowLook::unselected; });
     }
 
-    Drawn slotDrawn (const juce::Image& window, int row) const
+    RowLook slotDrawn (const juce::Image& window, int row) const
     {
-        return drawnAs (window.getClippedImage (layout->slotRowBounds (row)));
+        return rowLookOf (window.getClippedImage (layout->slotRowBounds (row)));
     }
 
-    Drawn bankDrawn (const juce::Image& window, int row) const
+    RowLook bankDrawn (const juce::Image& window, int row) const
     {
-        return drawnAs (window.getClippedImage (layout->bankRowBounds (row)));
+        return rowLookOf (window.getClippedImage (layout->bankRowBounds (row)));
     }
 
     std::unique_ptr<ProgramRun> run;
@@ -135,14 +88,14 @@ TEST_F (TableFocus, F2OnAnEmptySlotLeavesTheKeysWhereTheFocusIsDrawn)
     ASSERT_TRUE (run->click (layout->slotRowCentre (slotB)));
     const auto afterFirstClick = steadyWindowWithSelected (slotB);
     ASSERT_TRUE (afterFirstClick.isValid()) << "a click on SLOT B selects it";
-    ASSERT_EQ (describe (slotDrawn (afterFirstClick, slotB)), describe (Drawn::focused));
+    ASSERT_EQ (slotDrawn (afterFirstClick, slotB), RowLook::focused);
 
     ASSERT_TRUE (run->key ("F2") && run->key ("Up"));
     const auto afterUp = steadyWindowWithSelected (slotA);
     ASSERT_TRUE (afterUp.isValid()) << "Up selects SLOT A";
     run->screenshot ("table-focus-after-f2-on-empty-slot-and-up");
-    EXPECT_EQ (describe (slotDrawn (afterUp, slotA)), describe (Drawn::focused)) << "SLOT A";
-    EXPECT_EQ (describe (bankDrawn (afterUp, secondBank)), describe (Drawn::unfocused)) << "BANK 2";
+    EXPECT_EQ (slotDrawn (afterUp, slotA), RowLook::focused) << "SLOT A";
+    EXPECT_EQ (bankDrawn (afterUp, secondBank), RowLook::selectedWithoutKeys) << "BANK 2";
 
     ASSERT_TRUE (run->key ("Delete"));
     const auto question = run->waitForWindowTitled (TRANS ("Delete SLOT"));
@@ -155,8 +108,8 @@ TEST_F (TableFocus, F2OnAnEmptySlotLeavesTheKeysWhereTheFocusIsDrawn)
     const auto afterClick = steadyWindowWithSelected (slotB);
     ASSERT_TRUE (afterClick.isValid()) << "a click on the empty SLOT B selects it";
     run->screenshot ("table-focus-click-on-empty-slot");
-    EXPECT_EQ (describe (slotDrawn (afterClick, slotB)), describe (Drawn::focused));
-    EXPECT_EQ (describe (slotDrawn (afterClick, slotA)), describe (Drawn::unselected));
+    EXPECT_EQ (slotDrawn (afterClick, slotB), RowLook::focused);
+    EXPECT_EQ (slotDrawn (afterClick, slotA), RowLook::unselected);
 
     expectCleanEnd (*run);
 }
