@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 namespace
 {
@@ -55,6 +56,15 @@ bool endAndWait (ProgramRun& run, Road road)
     return false;
 }
 
+/** What a data folder holds where it does not hold what it must; nothing when it does. A name
+    lost is stored empty, so "nothing" cannot be told by an empty text. */
+using Missed = std::optional<juce::String>;
+
+Missed unlessHeld (bool held, const juce::String& stored)
+{
+    return held ? Missed() : Missed (stored);
+}
+
 const juce::String sixtyCharacters = "Sixty characters typed, of which fifty are kept: 0123456789";
 
 juce::String bankName (const ProgramUser& user, int bank)
@@ -80,8 +90,8 @@ struct TypedThenEnded
     bool filledData; // SLOTs with audio and stored BANKs, named; else a first start's empty data
     /** Types into an editor and leaves it open. */
     bool (*type) (ProgramRun&, WindowLayout&, const ProgramUser&);
-    /** What the data folder must hold afterwards, as "" when it does, else what it holds. */
-    juce::String (*misses) (const ProgramUser&);
+    /** Checks what the data folder holds afterwards. */
+    Missed (*misses) (const ProgramUser&);
     bool startAgain; // the next start must find the saved file whole
 };
 
@@ -90,7 +100,7 @@ const TypedThenEnded cases[] = {
      [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
      { return typeNameIntoRow (run, layout.bankCellBounds (0, 2), "Closed while typing"); },
      [] (const ProgramUser& user)
-     { return bankName (user, 0) == "Closed while typing" ? juce::String() : bankName (user, 0); },
+     { return unlessHeld (bankName (user, 0) == "Closed while typing", bankName (user, 0)); },
      false},
 
     // The rename just before, with Return, is still waiting for the program's save.
@@ -102,9 +112,9 @@ const TypedThenEnded cases[] = {
      },
      [] (const ProgramUser& user)
      {
-         return bankName (user, 0) == "Saved by Return" && bankName (user, 1) == "Typed when signalled"
-                    ? juce::String()
-                    : bankName (user, 0) + " / " + bankName (user, 1);
+         return unlessHeld (bankName (user, 0) == "Saved by Return" &&
+                                bankName (user, 1) == "Typed when signalled",
+                            bankName (user, 0) + " / " + bankName (user, 1));
      },
      true},
 
@@ -117,7 +127,7 @@ const TypedThenEnded cases[] = {
      [] (const ProgramUser& user)
      {
          const auto stored = slotOf (readJson (user.modelFile()), 0, 1)[keys::slotkeys::slotName].toString();
-         return stored == sixtyCharacters.substring (0, 50) ? juce::String() : stored;
+         return unlessHeld (stored == sixtyCharacters.substring (0, 50), stored);
      },
      false},
 
@@ -128,11 +138,11 @@ const TypedThenEnded cases[] = {
          return openCollection (run, layout, user) &&
                 typeNameIntoRow (run, layout.collectionCellBounds (1, 0), storedBankName (user, 0));
      },
-     [] (const ProgramUser& user) -> juce::String
+     [] (const ProgramUser& user)
      {
          // The collection as the filled data folder wrote it: "<prefix> BANK 2" at index 1.
          const auto first = storedBankName (user, 0), second = storedBankName (user, 1);
-         return first != second && second.endsWith ("BANK 2") ? juce::String() : first + " / " + second;
+         return unlessHeld (first != second && second.endsWith ("BANK 2"), first + " / " + second);
      },
      false},
 
@@ -144,10 +154,10 @@ const TypedThenEnded cases[] = {
          return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
                 run.click (layout.bpmEntryCentre()) && run.typeText ("130");
      },
-     [] (const ProgramUser& user) -> juce::String
+     [] (const ProgramUser& user)
      {
          const auto bpm = slotOf (readJson (user.modelFile()), 0, 0)[keys::slotkeys::bpm];
-         return (int)bpm == 13000 ? juce::String() : bpm.toString();
+         return unlessHeld ((int)bpm == 13000, bpm.toString());
      },
      false},
 };
@@ -155,6 +165,12 @@ const TypedThenEnded cases[] = {
 void PrintTo (const TypedThenEnded& typed, std::ostream* out)
 {
     *out << typed.name;
+}
+
+void expectHeld (const TypedThenEnded& typed, const ProgramUser& user, const char* heldInstead)
+{
+    const auto missed = typed.misses (user);
+    EXPECT_FALSE (missed) << heldInstead << missed.value_or ("").quoted();
 }
 
 class QuitWhileTyping : public ProgramTest, public ::testing::WithParamInterface<TypedThenEnded>
@@ -186,7 +202,7 @@ TEST_P (QuitWhileTyping, StoresWhatReturnWouldStore)
     }
 
     EXPECT_TRUE (readJson (user.modelFile()).isObject()) << user.modelFile().loadFileAsString();
-    EXPECT_EQ (typed.misses (user), juce::String()) << "stored instead";
+    expectHeld (typed, user, "stored instead: ");
 
     if (!typed.startAgain)
         return;
@@ -195,7 +211,7 @@ TEST_P (QuitWhileTyping, StoresWhatReturnWouldStore)
     ASSERT_TRUE (next.waitForMainWindow().isValid()) << next.output();
     ASSERT_TRUE (next.closeAndWaitForExit()) << next.output();
     EXPECT_EQ (next.exitCode(), 0) << next.output();
-    EXPECT_EQ (typed.misses (user), juce::String()) << "kept after the next start instead";
+    expectHeld (typed, user, "kept after the next start instead: ");
 }
 
 INSTANTIATE_TEST_SUITE_P (Roads, QuitWhileTyping, ::testing::ValuesIn (cases),
