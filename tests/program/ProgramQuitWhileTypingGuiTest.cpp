@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 namespace
@@ -83,6 +84,76 @@ bool typeNameIntoRow (ProgramRun& run, juce::Rectangle<int> nameCell, const juce
     return run.click (nameCell.getCentre()) && run.key ("F2") && typeIntoOpenNameEditor (run, nameCell, name);
 }
 
+/** The BPM entry's text is white on black, and drawn at half strength while SLOT EDIT is
+    disabled (it shows no SLOT with audio): a pixel of full white shows it enabled. */
+bool showsEnabledText (const juce::Image& entry)
+{
+    for (int y = 0; y < entry.getHeight(); ++y)
+        for (int x = 0; x < entry.getWidth(); ++x)
+            if (entry.getPixelAt (x, y) == juce::Colours::white)
+                return true;
+
+    return false;
+}
+
+/** How many columns of the BPM entry show selected text's background, as its editor draws it on
+    black: 0 when nothing is selected. */
+int selectedWidth (const juce::Image& entry)
+{
+    static const auto selected = []
+    {
+        const vantor::LookAndFeel look;
+        return look.findColour (juce::TextEditor::backgroundColourId)
+            .overlaidWith (look.findColour (juce::TextEditor::highlightColourId));
+    }();
+    const auto isSelected = [] (juce::Colour pixel)
+    {
+        constexpr int rounding = 3; // the renderer blends in integers of its own
+        return std::abs (pixel.getRed() - selected.getRed()) <= rounding &&
+               std::abs (pixel.getGreen() - selected.getGreen()) <= rounding &&
+               std::abs (pixel.getBlue() - selected.getBlue()) <= rounding;
+    };
+    int columns = 0;
+
+    for (int x = 0; x < entry.getWidth(); ++x)
+        for (int y = 0; y < entry.getHeight(); ++y)
+            if (isSelected (entry.getPixelAt (x, y)))
+            {
+                ++columns;
+                break;
+            }
+
+    return columns;
+}
+
+/** Selects the first SLOT of the first BANK and types into SLOT EDIT's BPM entry, leaving it
+    open; each step waits for what a hand waits for. A click on the entry before SLOT EDIT shows
+    the SLOT opens no editor, and the keys then go elsewhere. The editor opens with the old value
+    selected; a key sent behind the typed ones, shift+Home, selects the new text, narrower than
+    the old one only once every typed key is in. */
+bool typeIntoBpmEntry (ProgramRun& run, WindowLayout& layout, const juce::String& text)
+{
+    const auto window = run.mainWindow();
+
+    if (!window.isValid())
+        return false;
+
+    const auto entry = layout.bpmEntry() + window.bounds.getPosition();
+    int oldValueWidth = 0;
+
+    return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
+           run.waitUntil ([&] { return showsEnabledText (capture (entry)); }) &&
+           run.click (layout.bpmEntry().getCentre()) && restMouse (run, layout) &&
+           run.waitUntil ([&] { return (oldValueWidth = selectedWidth (capture (entry))) > 0; }) &&
+           run.typeText (text) && run.key ("shift+Home") &&
+           run.waitUntil (
+               [&]
+               {
+                   const auto width = selectedWidth (capture (entry));
+                   return width > 0 && width < oldValueWidth;
+               });
+}
+
 struct TypedThenEnded
 {
     const char* name;
@@ -146,14 +217,9 @@ const TypedThenEnded cases[] = {
      },
      false},
 
-    // The BPM entry is a plain label on black, where typeIntoOpenNameEditor sees no selection:
-    // it ends by a road that comes behind the keys.
     {"BpmByAltF4", Road::closeByAltF4, true,
      [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
-     {
-         return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
-                run.click (layout.bpmEntryCentre()) && run.typeText ("130");
-     },
+     { return typeIntoBpmEntry (run, layout, "130"); },
      [] (const ProgramUser& user)
      {
          const auto bpm = slotOf (readJson (user.modelFile()), 0, 0)[keys::slotkeys::bpm];
