@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -55,6 +57,15 @@ bool endAndWait (ProgramRun& run, Road road)
     return false;
 }
 
+/** What a data folder holds where it does not hold what it must; nothing when it does. A name
+    lost is stored empty, so "nothing" cannot be told by an empty text. */
+using Missed = std::optional<juce::String>;
+
+Missed unlessHeld (bool held, const juce::String& stored)
+{
+    return held ? Missed() : Missed (stored);
+}
+
 const juce::String sixtyCharacters = "Sixty characters typed, of which fifty are kept: 0123456789";
 
 juce::String bankName (const ProgramUser& user, int bank)
@@ -73,6 +84,76 @@ bool typeNameIntoRow (ProgramRun& run, juce::Rectangle<int> nameCell, const juce
     return run.click (nameCell.getCentre()) && run.key ("F2") && typeIntoOpenNameEditor (run, nameCell, name);
 }
 
+/** The BPM entry's text is white on black, and drawn at half strength while SLOT EDIT is
+    disabled (it shows no SLOT with audio): a pixel of full white shows it enabled. */
+bool showsEnabledText (const juce::Image& entry)
+{
+    for (int y = 0; y < entry.getHeight(); ++y)
+        for (int x = 0; x < entry.getWidth(); ++x)
+            if (entry.getPixelAt (x, y) == juce::Colours::white)
+                return true;
+
+    return false;
+}
+
+/** How many columns of the BPM entry show selected text's background, as its editor draws it on
+    black: 0 when nothing is selected. */
+int selectedWidth (const juce::Image& entry)
+{
+    static const auto selected = []
+    {
+        const vantor::LookAndFeel look;
+        return look.findColour (juce::TextEditor::backgroundColourId)
+            .overlaidWith (look.findColour (juce::TextEditor::highlightColourId));
+    }();
+    const auto isSelected = [] (juce::Colour pixel)
+    {
+        constexpr int rounding = 3; // the renderer blends in integers of its own
+        return std::abs (pixel.getRed() - selected.getRed()) <= rounding &&
+               std::abs (pixel.getGreen() - selected.getGreen()) <= rounding &&
+               std::abs (pixel.getBlue() - selected.getBlue()) <= rounding;
+    };
+    int columns = 0;
+
+    for (int x = 0; x < entry.getWidth(); ++x)
+        for (int y = 0; y < entry.getHeight(); ++y)
+            if (isSelected (entry.getPixelAt (x, y)))
+            {
+                ++columns;
+                break;
+            }
+
+    return columns;
+}
+
+/** Selects the first SLOT of the first BANK and types into SLOT EDIT's BPM entry, leaving it
+    open; each step waits for what a hand waits for. A click on the entry before SLOT EDIT shows
+    the SLOT opens no editor, and the keys then go elsewhere. The editor opens with the old value
+    selected; a key sent behind the typed ones, shift+Home, selects the new text, narrower than
+    the old one only once every typed key is in. */
+bool typeIntoBpmEntry (ProgramRun& run, WindowLayout& layout, const juce::String& text)
+{
+    const auto window = run.mainWindow();
+
+    if (!window.isValid())
+        return false;
+
+    const auto entry = layout.bpmEntry() + window.bounds.getPosition();
+    int oldValueWidth = 0;
+
+    return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
+           run.waitUntil ([&] { return showsEnabledText (capture (entry)); }) &&
+           run.click (layout.bpmEntry().getCentre()) && restMouse (run, layout) &&
+           run.waitUntil ([&] { return (oldValueWidth = selectedWidth (capture (entry))) > 0; }) &&
+           run.typeText (text) && run.key ("shift+Home") &&
+           run.waitUntil (
+               [&]
+               {
+                   const auto width = selectedWidth (capture (entry));
+                   return width > 0 && width < oldValueWidth;
+               });
+}
+
 struct TypedThenEnded
 {
     const char* name;
@@ -80,8 +161,8 @@ struct TypedThenEnded
     bool filledData; // SLOTs with audio and stored BANKs, named; else a first start's empty data
     /** Types into an editor and leaves it open. */
     bool (*type) (ProgramRun&, WindowLayout&, const ProgramUser&);
-    /** What the data folder must hold afterwards, as "" when it does, else what it holds. */
-    juce::String (*misses) (const ProgramUser&);
+    /** Checks what the data folder holds afterwards. */
+    Missed (*misses) (const ProgramUser&);
     bool startAgain; // the next start must find the saved file whole
 };
 
@@ -90,7 +171,7 @@ const TypedThenEnded cases[] = {
      [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
      { return typeNameIntoRow (run, layout.bankCellBounds (0, 2), "Closed while typing"); },
      [] (const ProgramUser& user)
-     { return bankName (user, 0) == "Closed while typing" ? juce::String() : bankName (user, 0); },
+     { return unlessHeld (bankName (user, 0) == "Closed while typing", bankName (user, 0)); },
      false},
 
     // The rename just before, with Return, is still waiting for the program's save.
@@ -102,9 +183,9 @@ const TypedThenEnded cases[] = {
      },
      [] (const ProgramUser& user)
      {
-         return bankName (user, 0) == "Saved by Return" && bankName (user, 1) == "Typed when signalled"
-                    ? juce::String()
-                    : bankName (user, 0) + " / " + bankName (user, 1);
+         return unlessHeld (bankName (user, 0) == "Saved by Return" &&
+                                bankName (user, 1) == "Typed when signalled",
+                            bankName (user, 0) + " / " + bankName (user, 1));
      },
      true},
 
@@ -117,7 +198,7 @@ const TypedThenEnded cases[] = {
      [] (const ProgramUser& user)
      {
          const auto stored = slotOf (readJson (user.modelFile()), 0, 1)[keys::slotkeys::slotName].toString();
-         return stored == sixtyCharacters.substring (0, 50) ? juce::String() : stored;
+         return unlessHeld (stored == sixtyCharacters.substring (0, 50), stored);
      },
      false},
 
@@ -128,26 +209,21 @@ const TypedThenEnded cases[] = {
          return openCollection (run, layout, user) &&
                 typeNameIntoRow (run, layout.collectionCellBounds (1, 0), storedBankName (user, 0));
      },
-     [] (const ProgramUser& user) -> juce::String
+     [] (const ProgramUser& user)
      {
          // The collection as the filled data folder wrote it: "<prefix> BANK 2" at index 1.
          const auto first = storedBankName (user, 0), second = storedBankName (user, 1);
-         return first != second && second.endsWith ("BANK 2") ? juce::String() : first + " / " + second;
+         return unlessHeld (first != second && second.endsWith ("BANK 2"), first + " / " + second);
      },
      false},
 
-    // The BPM entry is a plain label on black, where typeIntoOpenNameEditor sees no selection:
-    // it ends by a road that comes behind the keys.
     {"BpmByAltF4", Road::closeByAltF4, true,
      [] (ProgramRun& run, WindowLayout& layout, const ProgramUser&)
-     {
-         return run.click (layout.bankRowCentre (0)) && run.click (layout.slotRowCentre (0)) &&
-                run.click (layout.bpmEntryCentre()) && run.typeText ("130");
-     },
-     [] (const ProgramUser& user) -> juce::String
+     { return typeIntoBpmEntry (run, layout, "130"); },
+     [] (const ProgramUser& user)
      {
          const auto bpm = slotOf (readJson (user.modelFile()), 0, 0)[keys::slotkeys::bpm];
-         return (int)bpm == 13000 ? juce::String() : bpm.toString();
+         return unlessHeld ((int)bpm == 13000, bpm.toString());
      },
      false},
 };
@@ -155,6 +231,12 @@ const TypedThenEnded cases[] = {
 void PrintTo (const TypedThenEnded& typed, std::ostream* out)
 {
     *out << typed.name;
+}
+
+void expectHeld (const TypedThenEnded& typed, const ProgramUser& user, const char* heldInstead)
+{
+    const auto missed = typed.misses (user);
+    EXPECT_FALSE (missed) << heldInstead << missed.value_or ("").quoted();
 }
 
 class QuitWhileTyping : public ProgramTest, public ::testing::WithParamInterface<TypedThenEnded>
@@ -186,7 +268,7 @@ TEST_P (QuitWhileTyping, StoresWhatReturnWouldStore)
     }
 
     EXPECT_TRUE (readJson (user.modelFile()).isObject()) << user.modelFile().loadFileAsString();
-    EXPECT_EQ (typed.misses (user), juce::String()) << "stored instead";
+    expectHeld (typed, user, "stored instead: ");
 
     if (!typed.startAgain)
         return;
@@ -195,7 +277,7 @@ TEST_P (QuitWhileTyping, StoresWhatReturnWouldStore)
     ASSERT_TRUE (next.waitForMainWindow().isValid()) << next.output();
     ASSERT_TRUE (next.closeAndWaitForExit()) << next.output();
     EXPECT_EQ (next.exitCode(), 0) << next.output();
-    EXPECT_EQ (typed.misses (user), juce::String()) << "kept after the next start instead";
+    expectHeld (typed, user, "kept after the next start instead: ");
 }
 
 INSTANTIATE_TEST_SUITE_P (Roads, QuitWhileTyping, ::testing::ValuesIn (cases),

@@ -296,10 +296,7 @@ public:
     juce::Rectangle<int> waveform() { return boundsOf (view().getSlotDetailView().getThumbnail()); }
 
     /** SLOT EDIT's BPM entry, which a single click opens for typing. */
-    juce::Point<int> bpmEntryCentre()
-    {
-        return boundsOf (view().getSlotDetailView().getBpmLabel()).getCentre();
-    }
+    juce::Rectangle<int> bpmEntry() { return boundsOf (view().getSlotDetailView().getBpmLabel()); }
 
     juce::Point<int> exportButtonCentre()
     {
