@@ -108,8 +108,7 @@ protected:
 
     bool moveTo (juce::Component& component, juce::Point<int> local)
     {
-        const auto at = screen (component, local);
-        return xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+        return glorvak::test::movePointerWithXdotool (screen (component, local));
     }
 
     void clickAt (juce::Component& component, juce::Point<int> local, int button = 1)
@@ -215,7 +214,7 @@ protected:
         // Each move is seen by the X server before the next, and the window has handled it.
         const auto moveTo = [this] (juce::Point<int> at)
         {
-            const auto moved = xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+            const auto moved = glorvak::test::movePointerWithXdotool (at);
             flushMessages();
             return moved;
         };

@@ -337,8 +337,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
             case DialogAnswer::doubleClickOnYes:
             {
                 const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-                ASSERT_TRUE (
-                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
+                ASSERT_TRUE (glorvak::test::movePointerWithXdotool (p));
                 const auto click = [&]
                 {
                     return glorvak::test::runProgramWhileHandlingMessages (
@@ -413,8 +412,7 @@ TEST_F (DialogOverTables, PressWhoseReleaseWentWithTheDialogLeavesTheNextClickIt
     auto* yes = openDialog ([&] { ++confirmed; });
     ASSERT_NE (yes, nullptr);
     const auto onYes = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-    ASSERT_TRUE (
-        runProgram ({"xdotool", "mousemove", "--sync", juce::String (onYes.x), juce::String (onYes.y)}));
+    ASSERT_TRUE (glorvak::test::movePointerWithXdotool (onYes));
 
     // Handed as JUCE's X event handling does: the buttons recorded first, then the event.
     auto* peer = yes->getPeer();
