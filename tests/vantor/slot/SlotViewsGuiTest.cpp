@@ -159,10 +159,14 @@ protected:
         ASSERT_TRUE (xdotool (xdotoolInput));
     }
 
-    /** Clicks a row and waits until the table has the keyboard focus and the row is selected. */
+    /** Clicks a row and waits until the table has the keys with that row selected. Each click
+        lands a little beside the one before: a hand's second click on the same spot within the
+        double-click time is a double click, which opens the row's name editor. */
     void focusRow (int row)
     {
-        clickAt (slotView(), rowCentre (row));
+        constexpr int besideTheLastClick = 20; // beyond JUCE's 8 px tolerance for a double click
+        focusClicks = (focusClicks + 1) % 2;
+        clickAt (slotView(), rowCentre (row).translated (focusClicks * besideTheLastClick, 0));
         ASSERT_TRUE (pumpMessagesUntil (
             [this, row] {
                 return slotView().getTable().hasKeyboardFocus (true) &&
@@ -272,6 +276,7 @@ protected:
     ScratchFolder sources;
     std::unique_ptr<SlotViewsHarnessWindow> window;
     juce::String windowId;
+    int focusClicks = 0; // of focusRow, for where its next click lands
 };
 
 TEST_F (SlotViewsGuiTest, ShowsFourSlotsAndTheEditorAtTheirLayout)
