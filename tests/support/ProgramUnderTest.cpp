@@ -2,6 +2,7 @@
 #include "support/ChildProgram.h"
 #include "support/SpawnArguments.h"
 #include "support/WindowManagerRoundTrip.h"
+#include "support/XdoTool.h"
 
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
@@ -821,14 +822,12 @@ ProgramWindow ProgramRun::waitForWindowTitled (const juce::String& title, int ti
 
 bool ProgramRun::moveMouse (juce::Point<int> onScreen)
 {
-    const auto expected = "x:" + juce::String (onScreen.x) + " y:" + juce::String (onScreen.y) + " ";
-
     // Not "--sync": it waits for ever when the pointer is already there.
     return repeatUntilServerShows (
         [onScreen] {
             return xdotoolSucceeds ({"mousemove", juce::String (onScreen.x), juce::String (onScreen.y)});
         },
-        [&expected] { return xdotool ({"getmouselocation"}).startsWith (expected); }, "mouse moved again");
+        [onScreen] { return pointerIsAt (onScreen); }, "mouse moved again");
 }
 
 bool ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)

@@ -74,6 +74,23 @@ inline bool findWindowCentre (const juce::String& name, juce::Point<int>& centre
     return true;
 }
 
+/** True when the X server has the pointer at a point of the screen now. */
+inline bool pointerIsAt (juce::Point<int> onScreen)
+{
+    return runChildProgram ({"xdotool", "getmouselocation"})
+        .output.startsWith ("x:" + juce::String (onScreen.x) + " y:" + juce::String (onScreen.y) + " ");
+}
+
+/** The pointer moved through the X server to a point of the screen, waited for until the server
+    has it there, with the message loop going on meanwhile. Not "mousemove --sync": that waits for
+    the pointer's motion to be reported, and when it is there already, or the move reports none,
+    it stalls for seconds before it gives up. Message thread. */
+inline bool movePointerWithXdotool (juce::Point<int> onScreen)
+{
+    return runProgram ({"xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y)}) &&
+           pumpMessagesUntil ([onScreen] { return pointerIsAt (onScreen); });
+}
+
 enum class AfterTheRaise
 {
     clickAtOnce,
@@ -99,8 +116,7 @@ inline bool pointWithXdotool (juce::Component& component, juce::Point<int> local
             return false;
     }
 
-    const auto p = component.localPointToGlobal (local);
-    return runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+    return movePointerWithXdotool (component.localPointToGlobal (local));
 }
 
 // A real mouse click through the X server at a point of the component (1 left, 3 right), its
@@ -142,8 +158,7 @@ inline bool pickMenuItemAsAHand (juce::Component& menuWindow, juce::Point<int> o
     constexpr juce::uint32 handPressMs = 100;
     constexpr juce::uint32 menuTakesReleasesAfterMs = 250;
 
-    // Not "--sync": it waits for ever when the pointer is there already.
-    if (!runProgram ({"xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y)}) ||
+    if (!movePointerWithXdotool (onScreen) ||
         !pumpMessagesUntil ([&] { return menuItemIsHighlightedAt (menuWindow, onScreen); }))
         return false;
 

@@ -75,7 +75,7 @@ void AudioPlayer::openDefaultDevice()
 
     // A device just opened has had no time to ask for a block yet.
     blocksSeen = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    blocksMovedAt = juce::Time::getMillisecondCounter();
+    blocksMovedAt = lastLookAt = clock();
 }
 
 bool AudioPlayer::hasOutput()
@@ -89,7 +89,8 @@ bool AudioPlayer::hasOutput()
     // A count that has not moved since the last look means no block since then, however long
     // ago that look was.
     const auto blocks = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock();
+    lastLookAt = now;
 
     if (blocks != blocksSeen)
     {
@@ -100,8 +101,15 @@ bool AudioPlayer::hasOutput()
     return now - blocksMovedAt < silentOutputLimitMs;
 }
 
+bool AudioPlayer::lookedLately() const
+{
+    return clock() - lastLookAt < silentOutputLimitMs;
+}
+
 void AudioPlayer::reopenDefaultDevice()
 {
+    // The device manager keeps a device of unchanged settings as it is, however dead.
+    deviceManager.closeAudioDevice();
     openDefaultDevice();
     failedDeviceSnapshot = hasOutput() ? juce::String() : describeDevices();
     setLoopRange (loopRangeSeconds);
@@ -204,7 +212,11 @@ void AudioPlayer::startOrStop (bool restart)
         return;
     }
 
-    if (!hasOutput())
+    // A count that moved since a look minutes ago says nothing of now: the device may have gone
+    // right after that look, and the transport would start on it unheard until the watch below
+    // found the silence. After a quiet spell longer than the silence limit only a device opened
+    // anew answers for the output.
+    if (!lookedLately() || !hasOutput())
         reopenDefaultDevice();
 
     // A transport started with no device pulling its blocks would play for ever, unheard.
@@ -270,6 +282,15 @@ std::shared_ptr<LoopingSource> AudioPlayer::getTransportSource() const
 void AudioPlayer::setFailureCallback (std::function<void (Failure)> callback)
 {
     failureCallback = std::move (callback);
+}
+
+void AudioPlayer::setClock (std::function<juce::uint32()> millisecondCounter)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    clock = std::move (millisecondCounter);
+    // What was seen so far is timed on the old clock.
+    blocksMovedAt = lastLookAt = clock();
 }
 
 void AudioPlayer::reportNoOutput()
@@ -353,7 +374,6 @@ void AudioPlayer::loseOutput()
 
     // The silent device is let go, so that the next start finds whatever output there is then:
     // the default one may already stand for another card.
-    deviceManager.closeAudioDevice();
     reopenDefaultDevice();
 
     if (!hasOutput())

@@ -53,8 +53,9 @@ public:
     void load (const juce::URL& url, bool useSampleReaders);
 
     // Playing and restart false: stops. Otherwise plays from the loop start, opening the default
-    // device first when none is open (one may have been plugged in or freed since); without one
-    // nothing starts and the failure callback hears of it.
+    // device anew first unless one has been seen pulling blocks lately (the one in use may have
+    // gone while nothing played, another may have been plugged in or freed since); without one
+    // nothing starts and the failure callback hears of it at once.
     void startOrStop (bool restart);
 
     // Seconds of the loaded file; kept and applied again when the output device changes.
@@ -68,6 +69,9 @@ public:
     std::shared_ptr<LoopingSource> getTransportSource() const;
     // Called on the message thread; the composition root turns each failure into a message.
     void setFailureCallback (std::function<void (Failure)> callback);
+    // Replaces the millisecond counter that times the device's silences
+    // (juce::Time::getMillisecondCounter): a test lets a quiet spell pass without waiting it out.
+    void setClock (std::function<juce::uint32()> millisecondCounter);
 
     // The output device in use, for diagnostics and settings.
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
@@ -97,8 +101,13 @@ private:
     // A device is open and has asked for a block within the silence limit, as far as the
     // message thread has seen the count move.
     bool hasOutput();
+    // Whether the message thread has looked at the block count within the silence limit: only
+    // then can a count that moved since say that the device still runs.
+    bool lookedLately() const;
     juce::String describeDevices() const;
     void openDefaultDevice();
+    // Closes the device in use, if any, and opens the default one: a device merely kept open may
+    // be one whose thread has ended.
     void reopenDefaultDevice();
     void followDefaultDevice();
     void loseOutput();
@@ -121,10 +130,13 @@ private:
     juce::String failedDeviceSnapshot;
     // Set once the missing output has been told, cleared when an output plays again.
     bool noOutputReported = false;
-    // The device's block count last seen on the message thread and when it last moved (or the
-    // device opened).
+    // Times the device's silences, in milliseconds.
+    std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
+    // The device's block count last seen on the message thread, when it last moved (or the
+    // device opened) and when the message thread last looked at it.
     juce::uint32 blocksSeen = 0;
     juce::uint32 blocksMovedAt = 0;
+    juce::uint32 lastLookAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)
 };

@@ -89,14 +89,21 @@ struct DeviceThreadEnder : juce::AudioIODeviceCallback
         // Once: a device opened afterwards keeps its thread.
         if (endNow.exchange (false))
             if (auto* thread = juce::Thread::getCurrentThread())
+            {
                 thread->signalThreadShouldExit();
+                ended = true;
+            }
     }
 
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    // Called on the thread that starts the device: the message thread, within the call that opens it.
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
     void audioDeviceStopped() override {}
 
     juce::AudioDeviceManager& manager;
     std::atomic<bool> endNow{false};
+    // Set on the last block the device's thread delivers: its block count moves no more.
+    std::atomic<bool> ended{false};
+    std::atomic<int> starts{0};
 };
 
 TEST (AudioPlayerWithoutDevice, AMissingDeviceIsNotReopenedInALoop)
@@ -224,6 +231,52 @@ TEST (AudioPlayerWithoutDevice, AnOutputGoingAwayEndsThePlayState)
             EXPECT_EQ (player->isPlaying(), loss.anotherOutput);
             player->startOrStop (false);
             EXPECT_EQ (watch.failures.size(), loss.anotherOutput ? 0u : 1u);
+        }
+
+        AudioPlayer::deleteInstance();
+    }
+}
+
+// A device that goes while nothing plays moves its block count one last time after the player's
+// last look, which may be minutes old. A press after such a quiet spell must not take that move for
+// a live device: it opens the default device anew, and says at once when there is none.
+TEST (AudioPlayerWithoutDevice, APressAfterAQuietSpellOpensTheDeviceAnew)
+{
+    for (const auto anotherOutput : {false, true})
+    {
+        SCOPED_TRACE (anotherOutput ? "the default opens again" : "nothing else to open");
+        useAlsaOutput (AlsaOutput::null);
+        auto* player = AudioPlayer::getInstance();
+        ASSERT_NE (player, nullptr);
+        auto& devices = player->getDeviceManager();
+        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+
+        // The quiet spell passes on the test's clock, not the machine's.
+        auto now = juce::Time::getMillisecondCounter();
+        player->setClock ([&now] { return now; });
+
+        {
+            DeviceThreadEnder ender (devices);
+            PlayerWatch watch (*player);
+            // Loading stops the transport, and so looks at the device.
+            player->load (juce::URL (writeQuietWav ("pad.wav", 2.0)), false);
+
+            if (!anotherOutput)
+                useAlsaOutput (AlsaOutput::none);
+
+            ender.endNow = true;
+            ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return ender.ended.load(); }));
+            constexpr juce::uint32 aMinute = 60 * 1000;
+            now += aMinute;
+
+            const auto startsBefore = ender.starts.load();
+            player->startOrStop (true);
+            EXPECT_EQ (player->isPlaying(), anotherOutput);
+            EXPECT_EQ (watch.failures, anotherOutput ? Failures{} : Failures{Failure::noOutput})
+                << "said at once, not after the silence limit";
+            EXPECT_EQ (ender.starts.load(), startsBefore + (anotherOutput ? 1 : 0))
+                << "the press plays on a device opened anew, not on the one that went";
+            player->startOrStop (false);
         }
 
         AudioPlayer::deleteInstance();

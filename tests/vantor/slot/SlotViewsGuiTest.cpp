@@ -108,8 +108,7 @@ protected:
 
     bool moveTo (juce::Component& component, juce::Point<int> local)
     {
-        const auto at = screen (component, local);
-        return xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+        return glorvak::test::movePointerWithXdotool (screen (component, local));
     }
 
     void clickAt (juce::Component& component, juce::Point<int> local, int button = 1)
@@ -160,10 +159,14 @@ protected:
         ASSERT_TRUE (xdotool (xdotoolInput));
     }
 
-    /** Clicks a row and waits until the table has the keyboard focus and the row is selected. */
+    /** Clicks a row and waits until the table has the keys with that row selected. Each click
+        lands a little beside the one before: a hand's second click on the same spot within the
+        double-click time is a double click, which opens the row's name editor. */
     void focusRow (int row)
     {
-        clickAt (slotView(), rowCentre (row));
+        constexpr int besideTheLastClick = 20; // beyond JUCE's 8 px tolerance for a double click
+        focusClicks = (focusClicks + 1) % 2;
+        clickAt (slotView(), rowCentre (row).translated (focusClicks * besideTheLastClick, 0));
         ASSERT_TRUE (pumpMessagesUntil (
             [this, row] {
                 return slotView().getTable().hasKeyboardFocus (true) &&
@@ -215,7 +218,7 @@ protected:
         // Each move is seen by the X server before the next, and the window has handled it.
         const auto moveTo = [this] (juce::Point<int> at)
         {
-            const auto moved = xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+            const auto moved = glorvak::test::movePointerWithXdotool (at);
             flushMessages();
             return moved;
         };
@@ -273,6 +276,7 @@ protected:
     ScratchFolder sources;
     std::unique_ptr<SlotViewsHarnessWindow> window;
     juce::String windowId;
+    int focusClicks = 0; // of focusRow, for where its next click lands
 };
 
 TEST_F (SlotViewsGuiTest, ShowsFourSlotsAndTheEditorAtTheirLayout)

@@ -8,6 +8,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "vantor/ui/LookAndFeel.h"
 
+#include "support/ButtonPressesFromX.h"
 #include "support/MessagePump.h"
 #include "support/Screenshot.h"
 #include "support/WindowManagerRoundTrip.h"
@@ -308,6 +309,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
 {
     const auto& c = GetParam();
     auto& worked = window->worked;
+    glorvak::test::ButtonPressesFromX pressesFromX;
 
     for (int round = 0; round < answerRounds; ++round)
     {
@@ -337,8 +339,7 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
             case DialogAnswer::doubleClickOnYes:
             {
                 const auto p = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-                ASSERT_TRUE (
-                    runProgram ({"xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y)}));
+                ASSERT_TRUE (glorvak::test::movePointerWithXdotool (p));
                 const auto click = [&]
                 {
                     return glorvak::test::runProgramWhileHandlingMessages (
@@ -346,21 +347,28 @@ TEST_P (DialogFocusReturn, AnsweredDialogGivesTheKeysBackAndKeepsItsClick)
                          c.answer == DialogAnswer::doubleClickOnYes ? "2" : "1", "--delay", "80", "1"});
                 };
                 const auto pressesBeforeTheAnswer = trace.presses;
+                const auto pressesFromXBefore = pressesFromX.count();
                 ASSERT_TRUE (click());
 
                 // Once the window manager has handled the click and the program every event it
-                // was sent, a click that came to the program shows in the trace. One that did not
-                // (seen now and then on a busy machine: the X server handed neither its press nor
-                // its release to the program) is given again, as a hand whose click did nothing
-                // does; it cannot answer twice, and what follows it is checked as before.
+                // was sent, a click that came to the program shows in the trace. One that the X
+                // server never gave the program (seen now and then on a busy machine: neither its
+                // press nor its release came) is given again, as a hand whose click did nothing
+                // does; it cannot answer twice, and what follows it is checked as before. A press
+                // the server gave and JUCE never handed on was lost inside the program: a fault.
                 ASSERT_TRUE (glorvak::test::waitForTheWindowManagersAnswers());
 
                 if (DialogHelper::getCurrentDialog() != nullptr && trace.presses == pressesBeforeTheAnswer)
                 {
-                    std::cout
-                        << "[ note     ] the click on Yes reached no window of the program; given again: "
+                    ASSERT_EQ (pressesFromX.count(), pressesFromXBefore)
+                        << "the X server gave the program the press of the click on Yes, and JUCE never "
+                           "handed it to a component: "
                         << windowsAtThePointer (*dialog, *window) << "\n"
-                        << trace.describe() << std::endl;
+                        << trace.describe();
+                    std::cout << "[ note     ] the X server gave the program no press of the click on Yes; "
+                                 "given again: "
+                              << windowsAtThePointer (*dialog, *window) << "\n"
+                              << trace.describe() << std::endl;
                     trace.note ("click lost, given again");
                     ASSERT_TRUE (click());
                 }
@@ -413,8 +421,7 @@ TEST_F (DialogOverTables, PressWhoseReleaseWentWithTheDialogLeavesTheNextClickIt
     auto* yes = openDialog ([&] { ++confirmed; });
     ASSERT_NE (yes, nullptr);
     const auto onYes = yes->localPointToGlobal (yes->getLocalBounds().getCentre());
-    ASSERT_TRUE (
-        runProgram ({"xdotool", "mousemove", "--sync", juce::String (onYes.x), juce::String (onYes.y)}));
+    ASSERT_TRUE (glorvak::test::movePointerWithXdotool (onYes));
 
     // Handed as JUCE's X event handling does: the buttons recorded first, then the event.
     auto* peer = yes->getPeer();
