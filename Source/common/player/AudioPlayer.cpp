@@ -19,14 +19,17 @@ constexpr int outputWatchIntervalMs = 250;
 constexpr juce::uint32 silentOutputLimitMs = 3000;
 
 // A press needs its answer sooner. A device that runs asks for a block once per block length (512
-// frames by default, about 12 ms), playing or not, so one that has asked for none for several
-// block lengths, and never less than this, has gone: the press says so at once. A card that keeps
-// its device waiting longer is opened anew like a gone one.
+// frames by default, about 12 ms), playing or not, so one that has asked for none for several block
+// lengths, and never less than this, has gone. A card that keeps its device waiting longer is
+// opened anew like a gone one.
 constexpr juce::uint32 answerLimitMinimumMs = 150;
 constexpr double blockLengthsPerAnswerLimit = 4.0;
-// How often the transport looks for the first block after a start, so that a device that goes
-// just then is found within the answer limit.
+// How often the transport looks for the first block after a start, and the longest gap between two
+// of those looks that still shows the program running all along: after a longer one the whole
+// program may have stood still (a loaded machine), its audio thread too, and a silence seen then
+// says nothing about the device until the next look.
 constexpr int startWatchIntervalMs = 20;
+constexpr juce::int32 startWatchGapLimitMs = 100;
 } // namespace
 
 void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
@@ -231,29 +234,34 @@ void AudioPlayer::startOrStop (bool restart)
     {
         // Nothing open to keep: the default device may have been plugged in or freed since.
         reopenDefaultDevice();
+
+        if (deviceManager.getCurrentAudioDevice() == nullptr)
+        {
+            reportNoOutput();
+            return;
+        }
     }
-    else if (!pullsBlocks (answerLimitMs()))
+    else if (!pullsBlocks (silentOutputLimitMs))
     {
-        // The device in use has gone (its thread ended, or it hangs), most likely while nothing
-        // played. Told before anything else: closing it and opening another may take long, on a
-        // card or through a sound server, and wait until this press has its answer.
+        // The device in use went during the quiet before this press (its thread ended, or it
+        // hangs): a device that runs is never silent this long. Told before anything else:
+        // closing it and opening another may take long, on a card or through a sound server, and
+        // waits until this press has had its answer.
         loseOutput (true);
         return;
     }
 
-    // A transport started with no device pulling its blocks would play for ever, unheard.
-    if (!pullsBlocks (answerLimitMs()))
-    {
-        reportNoOutput();
-        return;
-    }
-
+    // A device that went only just now, or a program that stood still for a moment, looks alike
+    // at the press: the transport starts, and its first block, or the lack of one, tells them
+    // apart within the answer limit. A device that pulls nothing plays nothing, so nothing goes
+    // unheard meanwhile.
     if (loopingSource->isPrepared())
         loopingSource->setNextReadPosition (loopingSource->getLoopRange().getStart());
 
     // Counted before the start: any block that moves the new play position counts after it.
     blocksAtStart = sourcePlayer.blocks.load (std::memory_order_relaxed);
     startHeard = false;
+    startWatchedAt = now();
     loopingSource->start();
     startTimer (startWatchIntervalMs);
 }
@@ -398,9 +406,14 @@ void AudioPlayer::timerCallback()
         if (!pullsBlocks (silentOutputLimitMs))
             loseOutput (false);
     }
-    else if (!pullsBlocks (answerLimitMs()))
+    else
     {
-        loseOutput (true);
+        const auto lookedAt = now();
+        const auto lookedJustBefore = (juce::int32) (lookedAt - startWatchedAt) <= startWatchGapLimitMs;
+        startWatchedAt = lookedAt;
+
+        if (!pullsBlocks (silentOutputLimitMs) || (lookedJustBefore && !pullsBlocks (answerLimitMs())))
+            loseOutput (true);
     }
 }
 

@@ -27,8 +27,9 @@ namespace common::player
 // thread "audio file preview" reads ahead from the loaded source (and with it the program's
 // readers for the user's files). The message thread opens and closes the device, but never asks
 // a running device for its state: it learns that the device has gone from the time of its last
-// block. An open device asks for blocks all the time, playing or not, so a press reads at once
-// whether it still runs.
+// block. An open device asks for blocks all the time, playing or not: a press after a quiet spell
+// reads at once whether the device went during it, and the first block after a start that it
+// still runs.
 class AudioPlayer : public juce::ChangeBroadcaster,
                     private juce::ChangeListener,
                     private juce::Timer,
@@ -56,13 +57,14 @@ public:
     // non-empty URL the failure callback is called; an empty URL only unloads.
     void load (const juce::URL& url, bool useSampleReaders);
 
-    // Playing and restart false: stops. Otherwise plays from the loop start on the device in use
-    // while it pulls blocks; with no device open it first tries to open the default one (another
-    // may have been plugged in or freed since). Without an output nothing starts and the failure
-    // callback hears of it at once, before any device is opened: a device in use that has gone is
-    // closed and the default one opened anew only after this call has returned, so that the next
-    // press can play. A device that goes just as the transport starts is found within a fraction
-    // of a second, and told the same way.
+    // Playing and restart false: stops. Otherwise plays from the loop start on the device in use;
+    // with no device open it first tries to open the default one (another may have been plugged
+    // in or freed since). Without an output nothing starts and the failure callback hears of it
+    // at once. A device in use that went during the quiet before the press is told so before any
+    // device is closed or opened: the default one is opened anew only after this call has
+    // returned, so that the next press can play. A device that goes just before or as the
+    // transport starts pulls no block of it: the transport stops within a fraction of a second,
+    // and the failure is told the same way.
     void startOrStop (bool restart);
 
     // Seconds of the loaded file; kept and applied again when the output device changes.
@@ -120,8 +122,7 @@ private:
     juce::uint32 now() const;
     // A device is open and has asked for a block within the given time.
     bool pullsBlocks (juce::uint32 limitMs) const;
-    // How long the device may ask for no block before a press, or a start not yet heard, takes it
-    // for gone.
+    // How long the device may ask for no block before a start not yet heard takes it for gone.
     juce::uint32 answerLimitMs() const;
     juce::String describeDevices() const;
     void openDefaultDevice();
@@ -154,9 +155,11 @@ private:
     // Set once the missing output has been told, cleared when an output plays again.
     bool noOutputReported = false;
     // The device's block count when the transport last started, and whether a block has been
-    // pulled since: until then the press that started it waits for its answer.
+    // pulled since: until then the press that started it waits for its answer. And when the
+    // message thread last looked for that block (the start is the first look).
     juce::uint32 blocksAtStart = 0;
     bool startHeard = false;
+    juce::uint32 startWatchedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)
 };

@@ -226,6 +226,9 @@ struct DeviceGoing
     bool justBeforeThePress;
     // Whether the default output opens again afterwards (another card took its place).
     bool anotherOutput;
+    // The player's clock is the test's, which moves only when the test moves it, or the machine's:
+    // then the silence after the press lasts as long as the player waits for a block.
+    bool machineClock = false;
 };
 
 const DeviceGoing devicesGoing[] = {
@@ -233,6 +236,7 @@ const DeviceGoing devicesGoing[] = {
     {"gone during a pause, the default opens again", false, true},
     {"gone just before the press, nothing else to open", true, false},
     {"gone just before the press, the default opens again", true, true},
+    {"gone just before the press, on the machine's clock", true, true, true},
 };
 
 // One device going; the player, on the null device, is the caller's to delete.
@@ -242,8 +246,10 @@ void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
     ASSERT_NE (player, nullptr);
     auto& devices = player->getDeviceManager();
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
-    player->setClock (&glorvak::test::readManualMilliseconds);
     auto& now = glorvak::test::manualMilliseconds();
+
+    if (!going.machineClock)
+        player->setClock (&glorvak::test::readManualMilliseconds);
 
     OutputDeviceWatch device (devices);
     PlayerWatch watch (*player);
@@ -289,7 +295,10 @@ void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
         // finds the silence once it has lasted longer than any gap between two blocks of a device
         // that runs.
         EXPECT_TRUE (watch.failures.empty()) << "told before the device was silent at all";
-        now += 1000;
+
+        if (!going.machineClock)
+            now += 1000;
+
         ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return !watch.failures.empty(); }))
             << "no message while the device stayed silent";
     }
@@ -301,7 +310,10 @@ void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
     ASSERT_EQ (watch.failures, Failures{Failure::noOutput});
     std::cout << "[ measured ] " << going.what << ": the message came "
               << juce::String (atMessage.ms - pressedAt, 2) << " ms after the press"
-              << (going.justBeforeThePress ? ", the player's clock moved 1 s past it at once" : "") << "\n";
+              << (going.machineClock         ? ""
+                  : going.justBeforeThePress ? ", the player's clock moved 1 s past it at once"
+                                             : ", a minute after the device went")
+              << "\n";
     EXPECT_EQ (atMessage.device, goneDevice) << "the device was let go before the message";
     EXPECT_EQ (atMessage.starts, startsBefore) << "a device opened before the message";
     EXPECT_FALSE (atMessage.playing) << "still playing at the message";

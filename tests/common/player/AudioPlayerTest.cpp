@@ -116,6 +116,9 @@ TEST_F (AudioPlayerTest, OneShotEndsAtTheRangeEndWithAChangeMessage)
     player->setLoopRange ({0.25, 0.5});
 
     ChangeLog log (*player);
+    // At a sound card's pace: unpaced, the null device can play the whole range before the press
+    // has returned.
+    glorvak::test::RealTimePacer pacer (player->getDeviceManager());
     player->startOrStop (true);
     ASSERT_TRUE (player->isPlaying());
 
