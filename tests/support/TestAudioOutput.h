@@ -51,7 +51,10 @@ inline juce::uint32 readManualMilliseconds()
 
 // How fast a watched device pulls its blocks. ALSA's null device takes every block at once, as fast
 // as the player renders them; at the pace of a sound card, each block takes as long as it plays, so
-// that a preview plays for its length, as a user hears it.
+// that a preview plays for its length, as a user hears it. A test that closes a device should keep
+// the card's pace: the thread of an unpaced null device is writing much of the time, and JUCE's
+// close, finding it still writing after 400 ms on a loaded machine, closes the device under it and
+// the process aborts in ALSA (snd_pcm_writei: Assertion `pcm' failed).
 enum class DevicePace
 {
     asFastAsItCan,

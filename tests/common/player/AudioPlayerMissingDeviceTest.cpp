@@ -174,7 +174,8 @@ TEST (AudioPlayerWithoutDevice, AnOutputGoingAwayEndsThePlayState)
         ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
 
         {
-            OutputDeviceWatch device (devices);
+            // At a sound card's pace, as the device is closed under a playing transport below.
+            OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
             PlayerWatch watch (*player);
 
             // Looping: without a loss it would play for ever.
@@ -251,7 +252,7 @@ void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
     if (!going.machineClock)
         player->setClock (&glorvak::test::readManualMilliseconds);
 
-    OutputDeviceWatch device (devices);
+    OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
     PlayerWatch watch (*player);
     player->setLooping (true);
     player->load (juce::URL (writeQuietWav ("pad.wav", 2.0)), false);

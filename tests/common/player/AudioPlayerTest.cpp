@@ -160,7 +160,7 @@ TEST_F (AudioPlayerTest, PressesMinutesApartKeepTheWorkingDeviceOpen)
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
     player->setClock (&glorvak::test::readManualMilliseconds);
     // Counts the device already open as it joins, and each one opened after.
-    glorvak::test::OutputDeviceWatch device (devices);
+    glorvak::test::OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
     ASSERT_EQ (device.starts.load(), 1);
 
     player->setLooping (true);
