@@ -17,9 +17,9 @@ namespace common::player
 //
 // The transport plays only while an output device pulls its blocks: without one a start is
 // refused, and when the device in use goes away the transport stops. Either way isPlaying() says
-// what is heard, so that no view shows a preview that never ends. A device that works stays open
-// from one press to the next, however long the quiet between them: only a device that has gone
-// is opened anew.
+// what is heard (a start that no block reaches is undone within a fraction of a second), so that
+// no view shows a preview that never ends. A device that works stays open from one press to the
+// next, however long the quiet between them: only a device that has gone is opened anew.
 //
 // Threads: every operation runs on the message thread; change messages arrive there too. The
 // audio device thread pulls blocks from the looping source and counts and times them in atomics
@@ -47,8 +47,8 @@ public:
     {
         // A non-empty URL that could not be loaded.
         loadFailed,
-        // A start found no output device that could be opened, or the device in use went away
-        // while playing. Told once until an output plays again.
+        // A start found no output device that could be opened, or the device in use had gone
+        // before the start or went away while playing. Told once until an output plays again.
         noOutput
     };
 
