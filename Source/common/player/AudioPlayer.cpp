@@ -2,6 +2,8 @@
 
 #include "common/audiofile/AudioFileTools.h"
 
+#include <cmath>
+
 namespace common::player
 {
 namespace
@@ -10,11 +12,24 @@ constexpr int readAheadSamples = 0x8000;
 constexpr int outputChannels = 2;
 const char* const deviceTypeName = "ALSA";
 
-// How often a playing transport looks at its device's block count, and how long the device may ask
-// for no block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card
-// before it writes anyway, so a live device never stays silent that long.
+// How often a playing transport looks at its device's blocks, and how long the device may ask for
+// no block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card before
+// it writes anyway, so a live device never stays silent that long.
 constexpr int outputWatchIntervalMs = 250;
 constexpr juce::uint32 silentOutputLimitMs = 3000;
+
+// A press needs its answer sooner. A device that runs asks for a block once per block length (512
+// frames by default, about 12 ms), playing or not, so one that has asked for none for several block
+// lengths, and never less than this, has gone. A card that keeps its device waiting longer is
+// opened anew like a gone one.
+constexpr juce::uint32 answerLimitMinimumMs = 150;
+constexpr double blockLengthsPerAnswerLimit = 4.0;
+// How often the transport looks for the first block after a start, and the longest gap between two
+// of those looks that still shows the program running all along: after a longer one the whole
+// program may have stood still (a loaded machine), its audio thread too, and a silence seen then
+// says nothing about the device until the next look.
+constexpr int startWatchIntervalMs = 20;
+constexpr juce::int32 startWatchGapLimitMs = 100;
 } // namespace
 
 void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
@@ -23,6 +38,7 @@ void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
 {
     juce::AudioSourcePlayer::audioDeviceIOCallbackWithContext (
         inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
+    lastBlockAt.store (clock.load (std::memory_order_relaxed)(), std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -46,6 +62,7 @@ AudioPlayer::AudioPlayer()
 AudioPlayer::~AudioPlayer()
 {
     stopTimer();
+    cancelPendingUpdate();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -74,36 +91,37 @@ void AudioPlayer::openDefaultDevice()
                 deviceManager.setCurrentAudioDeviceType (deviceTypeName, true);
 
     // A device just opened has had no time to ask for a block yet.
-    blocksSeen = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    blocksMovedAt = lastLookAt = clock();
+    sourcePlayer.lastBlockAt.store (now(), std::memory_order_relaxed);
 }
 
-bool AudioPlayer::hasOutput()
+juce::uint32 AudioPlayer::now() const
+{
+    return sourcePlayer.clock.load (std::memory_order_relaxed)();
+}
+
+bool AudioPlayer::pullsBlocks (juce::uint32 limitMs) const
 {
     // The device manager keeps only a device that opened and started. Whether it still runs is
-    // read from the block count, never from the device: JUCE's ALSA device answers isPlaying()
+    // read from its last block, never from the device: JUCE's ALSA device answers isPlaying()
     // from an error text that its own thread writes when it fails.
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         return false;
 
-    // A count that has not moved since the last look means no block since then, however long
-    // ago that look was.
-    const auto blocks = sourcePlayer.blocks.load (std::memory_order_relaxed);
-    const auto now = clock();
-    lastLookAt = now;
-
-    if (blocks != blocksSeen)
-    {
-        blocksSeen = blocks;
-        blocksMovedAt = now;
-    }
-
-    return now - blocksMovedAt < silentOutputLimitMs;
+    // The block's time first, then the clock: a block timed between the two reads is not taken
+    // for one from the future. Signed all the same, so that it would count as just now.
+    const auto lastBlockAt = sourcePlayer.lastBlockAt.load (std::memory_order_relaxed);
+    return (juce::int32) (now() - lastBlockAt) < (juce::int32)limitMs;
 }
 
-bool AudioPlayer::lookedLately() const
+juce::uint32 AudioPlayer::answerLimitMs() const
 {
-    return clock() - lastLookAt < silentOutputLimitMs;
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr || device->getCurrentSampleRate() <= 0)
+        return answerLimitMinimumMs;
+
+    const auto blockMs = 1000.0 * device->getCurrentBufferSizeSamples() / device->getCurrentSampleRate();
+    return juce::jmax (answerLimitMinimumMs, (juce::uint32)std::ceil (blockLengthsPerAnswerLimit * blockMs));
 }
 
 void AudioPlayer::reopenDefaultDevice()
@@ -111,14 +129,14 @@ void AudioPlayer::reopenDefaultDevice()
     // The device manager keeps a device of unchanged settings as it is, however dead.
     deviceManager.closeAudioDevice();
     openDefaultDevice();
-    failedDeviceSnapshot = hasOutput() ? juce::String() : describeDevices();
+    failedDeviceSnapshot = pullsBlocks (answerLimitMs()) ? juce::String() : describeDevices();
     setLoopRange (loopRangeSeconds);
 }
 
 //==============================================================================
 void AudioPlayer::stopTransport()
 {
-    if (hasOutput())
+    if (pullsBlocks (answerLimitMs()))
         loopingSource->stop();
     else
         loopingSource->stopWithoutDevice();
@@ -212,27 +230,40 @@ void AudioPlayer::startOrStop (bool restart)
         return;
     }
 
-    // A count that moved since a look minutes ago says nothing of now: the device may have gone
-    // right after that look, and the transport would start on it unheard until the watch below
-    // found the silence. After a quiet spell longer than the silence limit only a device opened
-    // anew answers for the output.
-    if (!lookedLately() || !hasOutput())
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        // Nothing open to keep: the default device may have been plugged in or freed since.
         reopenDefaultDevice();
 
-    // A transport started with no device pulling its blocks would play for ever, unheard.
-    if (!hasOutput())
+        if (deviceManager.getCurrentAudioDevice() == nullptr)
+        {
+            reportNoOutput();
+            return;
+        }
+    }
+    else if (!pullsBlocks (silentOutputLimitMs))
     {
-        reportNoOutput();
+        // The device in use went during the quiet before this press (its thread ended, or it
+        // hangs): a device that runs is never silent this long. Told before anything else:
+        // closing it and opening another may take long, on a card or through a sound server, and
+        // waits until this press has had its answer.
+        loseOutput (true);
         return;
     }
 
-    noOutputReported = false;
-
+    // A device that went only just now, or a program that stood still for a moment, looks alike
+    // at the press: the transport starts, and its first block, or the lack of one, tells them
+    // apart within the answer limit. A device that pulls nothing plays nothing, so nothing goes
+    // unheard meanwhile.
     if (loopingSource->isPrepared())
         loopingSource->setNextReadPosition (loopingSource->getLoopRange().getStart());
 
+    // Counted before the start: any block that moves the new play position counts after it.
+    blocksAtStart = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    startHeard = false;
+    startWatchedAt = now();
     loopingSource->start();
-    startTimer (outputWatchIntervalMs);
+    startTimer (startWatchIntervalMs);
 }
 
 void AudioPlayer::setLoopRange (juce::Range<double> seconds)
@@ -284,13 +315,13 @@ void AudioPlayer::setFailureCallback (std::function<void (Failure)> callback)
     failureCallback = std::move (callback);
 }
 
-void AudioPlayer::setClock (std::function<juce::uint32()> millisecondCounter)
+void AudioPlayer::setClock (Clock millisecondCounter)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    clock = std::move (millisecondCounter);
-    // What was seen so far is timed on the old clock.
-    blocksMovedAt = lastLookAt = clock();
+    sourcePlayer.clock.store (millisecondCounter, std::memory_order_relaxed);
+    // The last block was timed on the old clock.
+    sourcePlayer.lastBlockAt.store (now(), std::memory_order_relaxed);
 }
 
 void AudioPlayer::reportNoOutput()
@@ -334,9 +365,9 @@ void AudioPlayer::followDefaultDevice()
 
     // A device closed under a playing transport (JUCE closes one that has left its list) takes
     // the play state with it; another device opening now starts nothing by itself.
-    if (loopingSource->isPlaying() && !hasOutput())
+    if (loopingSource->isPlaying() && !pullsBlocks (silentOutputLimitMs))
     {
-        loseOutput();
+        loseOutput (!noteStartHeard());
         return;
     }
 
@@ -362,21 +393,66 @@ void AudioPlayer::followDefaultDevice()
 void AudioPlayer::timerCallback()
 {
     if (!loopingSource->isPlaying())
+    {
+        // Also a one-shot over before the first look has been heard.
+        noteStartHeard();
         stopTimer();
-    else if (!hasOutput())
-        loseOutput();
+    }
+    else if (noteStartHeard())
+    {
+        if (getTimerInterval() != outputWatchIntervalMs)
+            startTimer (outputWatchIntervalMs);
+
+        if (!pullsBlocks (silentOutputLimitMs))
+            loseOutput (false);
+    }
+    else
+    {
+        const auto lookedAt = now();
+        const auto lookedJustBefore = (juce::int32) (lookedAt - startWatchedAt) <= startWatchGapLimitMs;
+        startWatchedAt = lookedAt;
+
+        if (!pullsBlocks (silentOutputLimitMs) || (lookedJustBefore && !pullsBlocks (answerLimitMs())))
+            loseOutput (true);
+    }
 }
 
-void AudioPlayer::loseOutput()
+bool AudioPlayer::noteStartHeard()
+{
+    if (!startHeard && sourcePlayer.blocks.load (std::memory_order_relaxed) != blocksAtStart)
+    {
+        startHeard = true;
+        noOutputReported = false;
+    }
+
+    return startHeard;
+}
+
+void AudioPlayer::loseOutput (bool pressAwaitsAnswer)
 {
     stopTimer();
     loopingSource->stopWithoutDevice();
+
+    if (pressAwaitsAnswer)
+    {
+        // Nothing was heard: the user learns why at once, and the default device opens once the
+        // press has had its answer.
+        reportNoOutput();
+        triggerAsyncUpdate();
+        return;
+    }
 
     // The silent device is let go, so that the next start finds whatever output there is then:
     // the default one may already stand for another card.
     reopenDefaultDevice();
 
-    if (!hasOutput())
+    if (!pullsBlocks (answerLimitMs()))
         reportNoOutput();
+}
+
+void AudioPlayer::handleAsyncUpdate()
+{
+    if (!pullsBlocks (answerLimitMs()))
+        reopenDefaultDevice();
 }
 } // namespace common::player

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 using common::player::AudioPlayer;
 using glorvak::test::AlsaOutput;
+using glorvak::test::OutputDeviceWatch;
 using glorvak::test::useAlsaOutput;
 
 namespace
@@ -46,7 +50,14 @@ struct PlayerWatch : juce::ChangeListener
         : player (p)
     {
         player.addChangeListener (this);
-        player.setFailureCallback ([this] (Failure failure) { failures.push_back (failure); });
+        player.setFailureCallback (
+            [this] (Failure failure)
+            {
+                failures.push_back (failure);
+
+                if (onFailure)
+                    onFailure();
+            });
     }
 
     ~PlayerWatch() override
@@ -65,45 +76,8 @@ struct PlayerWatch : juce::ChangeListener
     AudioPlayer& player;
     Failures failures;
     std::vector<bool> playingAtMessage;
-};
-
-// Ends the thread of the audio device it runs on, once asked: what JUCE's ALSA device does when
-// its card goes (a failed write ends the thread's loop), with no error and no change message.
-struct DeviceThreadEnder : juce::AudioIODeviceCallback
-{
-    explicit DeviceThreadEnder (juce::AudioDeviceManager& managerToJoin)
-        : manager (managerToJoin)
-    {
-        manager.addAudioCallback (this);
-    }
-
-    ~DeviceThreadEnder() override { manager.removeAudioCallback (this); }
-
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int i = 0; i < numOutputs; ++i)
-            if (outputs[i] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[i], numSamples);
-
-        // Once: a device opened afterwards keeps its thread.
-        if (endNow.exchange (false))
-            if (auto* thread = juce::Thread::getCurrentThread())
-            {
-                thread->signalThreadShouldExit();
-                ended = true;
-            }
-    }
-
-    // Called on the thread that starts the device: the message thread, within the call that opens it.
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
-    void audioDeviceStopped() override {}
-
-    juce::AudioDeviceManager& manager;
-    std::atomic<bool> endNow{false};
-    // Set on the last block the device's thread delivers: its block count moves no more.
-    std::atomic<bool> ended{false};
-    std::atomic<int> starts{0};
+    // Looks at the player's surroundings as each failure is told, within the call that tells it.
+    std::function<void()> onFailure;
 };
 
 TEST (AudioPlayerWithoutDevice, AMissingDeviceIsNotReopenedInALoop)
@@ -200,7 +174,8 @@ TEST (AudioPlayerWithoutDevice, AnOutputGoingAwayEndsThePlayState)
         ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
 
         {
-            DeviceThreadEnder ender (devices);
+            // At a sound card's pace, as the device is closed under a playing transport below.
+            OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
             PlayerWatch watch (*player);
 
             // Looping: without a loss it would play for ever.
@@ -210,11 +185,18 @@ TEST (AudioPlayerWithoutDevice, AnOutputGoingAwayEndsThePlayState)
             player->startOrStop (true);
             ASSERT_TRUE (player->isPlaying());
 
+            // The output goes once the preview is heard. (A device lost before the first block
+            // after a press is that press's answer: see below.) The second block counted from here
+            // began after the press had returned, so the player pulled it after its start.
+            const auto blocksAtPress = device.blocks.load();
+            ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.blocks.load() - blocksAtPress >= 2; }))
+                << "the device pulled no blocks after the start";
+
             if (!loss.anotherOutput)
                 useAlsaOutput (AlsaOutput::none);
 
             if (loss.threadEnds)
-                ender.endNow = true;
+                device.endNow = true;
             else
                 devices.closeAudioDevice();
 
@@ -237,48 +219,149 @@ TEST (AudioPlayerWithoutDevice, AnOutputGoingAwayEndsThePlayState)
     }
 }
 
-// A device that goes while nothing plays moves its block count one last time after the player's
-// last look, which may be minutes old. A press after such a quiet spell must not take that move for
-// a live device: it opens the default device anew, and says at once when there is none.
-TEST (AudioPlayerWithoutDevice, APressAfterAQuietSpellOpensTheDeviceAnew)
+struct DeviceGoing
 {
-    for (const auto anotherOutput : {false, true})
+    const char* what;
+    // The device's thread ends a minute before the press, or so shortly before it that the press
+    // cannot tell yet: the press then starts the transport, which no block reaches.
+    bool justBeforeThePress;
+    // Whether the default output opens again afterwards (another card took its place).
+    bool anotherOutput;
+    // The player's clock is the test's, which moves only when the test moves it, or the machine's:
+    // then the silence after the press lasts as long as the player waits for a block.
+    bool machineClock = false;
+};
+
+const DeviceGoing devicesGoing[] = {
+    {"gone during a pause, nothing else to open", false, false},
+    {"gone during a pause, the default opens again", false, true},
+    {"gone just before the press, nothing else to open", true, false},
+    {"gone just before the press, the default opens again", true, true},
+    {"gone just before the press, on the machine's clock", true, true, true},
+};
+
+// One device going; the player, on the null device, is the caller's to delete.
+void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
+{
+    auto* player = AudioPlayer::getInstance();
+    ASSERT_NE (player, nullptr);
+    auto& devices = player->getDeviceManager();
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+    auto& now = glorvak::test::manualMilliseconds();
+
+    if (!going.machineClock)
+        player->setClock (&glorvak::test::readManualMilliseconds);
+
+    OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
+    PlayerWatch watch (*player);
+    player->setLooping (true);
+    player->load (juce::URL (writeQuietWav ("pad.wav", 2.0)), false);
+    player->setLoopRange ({0.0, 1.0});
+
+    if (!going.anotherOutput)
+        useAlsaOutput (AlsaOutput::none);
+
+    const auto* goneDevice = devices.getCurrentAudioDevice();
+    const auto startsBefore = device.starts.load();
+    device.endNow = true;
+    ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.ended.load(); }))
+        << "the device's thread did not end";
+    const auto lastBlock = device.blocks.load();
+
+    if (!going.justBeforeThePress)
+        now += 60 * 1000;
+
+    // What the player holds as it tells the failure.
+    struct
     {
-        SCOPED_TRACE (anotherOutput ? "the default opens again" : "nothing else to open");
+        double ms = 0.0;
+        const juce::AudioIODevice* device = nullptr;
+        int starts = 0;
+        juce::uint32 blocks = 0;
+        bool playing = true;
+    } atMessage;
+
+    watch.onFailure = [&]
+    {
+        atMessage = {juce::Time::getMillisecondCounterHiRes(), devices.getCurrentAudioDevice(),
+                     device.starts.load(), device.blocks.load(), player->isPlaying()};
+    };
+
+    const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
+    player->startOrStop (true);
+
+    if (going.justBeforeThePress)
+    {
+        // The device's last block is as recent as the press: the transport starts, and the player
+        // finds the silence once it has lasted longer than any gap between two blocks of a device
+        // that runs.
+        EXPECT_TRUE (watch.failures.empty()) << "told before the device was silent at all";
+
+        if (!going.machineClock)
+            now += 1000;
+
+        ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return !watch.failures.empty(); }))
+            << "no message while the device stayed silent";
+    }
+    else
+    {
+        EXPECT_EQ (watch.failures, Failures{Failure::noOutput}) << "not told within the press";
+    }
+
+    ASSERT_EQ (watch.failures, Failures{Failure::noOutput});
+    std::cout << "[ measured ] " << going.what << ": the message came "
+              << juce::String (atMessage.ms - pressedAt, 2) << " ms after the press"
+              << (going.machineClock         ? ""
+                  : going.justBeforeThePress ? ", the player's clock moved 1 s past it at once"
+                                             : ", a minute after the device went")
+              << "\n";
+    EXPECT_EQ (atMessage.device, goneDevice) << "the device was let go before the message";
+    EXPECT_EQ (atMessage.starts, startsBefore) << "a device opened before the message";
+    EXPECT_FALSE (atMessage.playing) << "still playing at the message";
+    EXPECT_EQ (atMessage.blocks, lastBlock) << "a block came after the device had gone";
+
+    // Nothing played unheard: a press on a device long gone does not start the transport.
+    if (!going.justBeforeThePress)
+    {
+        EXPECT_TRUE (std::none_of (watch.playingAtMessage.begin(), watch.playingAtMessage.end(),
+                                   [] (bool playing) { return playing; }))
+            << "the views were told of a start";
+    }
+
+    // Then the default device is opened anew, or tried and found missing.
+    if (going.anotherOutput)
+    {
+        ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.starts.load() == startsBefore + 1; }))
+            << "the default device was not opened anew";
+    }
+    else
+    {
+        ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return devices.getCurrentAudioDevice() == nullptr; }))
+            << "the gone device was kept";
+    }
+
+    EXPECT_TRUE (glorvak::test::deliverQueuedMessages());
+    EXPECT_EQ (device.starts.load(), startsBefore + (going.anotherOutput ? 1 : 0));
+
+    // The next press plays on the device opened anew, or says nothing again.
+    player->startOrStop (true);
+    EXPECT_EQ (player->isPlaying(), going.anotherOutput) << "the next press";
+    player->startOrStop (false);
+    EXPECT_EQ (watch.failures, Failures{Failure::noOutput}) << "told once";
+}
+
+// A device that goes keeps its place in the device manager, and a press after it must neither play
+// unheard nor wait for a device to open before it answers: the message comes with no device opened
+// or closed first, and only then is the default device opened anew, so that the next press plays.
+// The player's clock is the test's: a minute passes at once, and the device's silence after the
+// press lasts as long as the test says, however slow the machine.
+TEST (AudioPlayerWithoutDevice, AGoneDeviceIsToldAtThePressAndOpenedAnewAfterwards)
+{
+    for (const auto& going : devicesGoing)
+    {
+        SCOPED_TRACE (going.what);
         useAlsaOutput (AlsaOutput::null);
-        auto* player = AudioPlayer::getInstance();
-        ASSERT_NE (player, nullptr);
-        auto& devices = player->getDeviceManager();
-        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
-
-        // The quiet spell passes on the test's clock, not the machine's.
-        auto now = juce::Time::getMillisecondCounter();
-        player->setClock ([&now] { return now; });
-
-        {
-            DeviceThreadEnder ender (devices);
-            PlayerWatch watch (*player);
-            // Loading stops the transport, and so looks at the device.
-            player->load (juce::URL (writeQuietWav ("pad.wav", 2.0)), false);
-
-            if (!anotherOutput)
-                useAlsaOutput (AlsaOutput::none);
-
-            ender.endNow = true;
-            ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return ender.ended.load(); }));
-            constexpr juce::uint32 aMinute = 60 * 1000;
-            now += aMinute;
-
-            const auto startsBefore = ender.starts.load();
-            player->startOrStop (true);
-            EXPECT_EQ (player->isPlaying(), anotherOutput);
-            EXPECT_EQ (watch.failures, anotherOutput ? Failures{} : Failures{Failure::noOutput})
-                << "said at once, not after the silence limit";
-            EXPECT_EQ (ender.starts.load(), startsBefore + (anotherOutput ? 1 : 0))
-                << "the press plays on a device opened anew, not on the one that went";
-            player->startOrStop (false);
-        }
-
+        checkAGoneDeviceIsToldAtThePress (going);
         AudioPlayer::deleteInstance();
     }
 }

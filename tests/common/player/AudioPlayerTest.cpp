@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using common::player::AudioPlayer;
 
 namespace
@@ -114,6 +116,9 @@ TEST_F (AudioPlayerTest, OneShotEndsAtTheRangeEndWithAChangeMessage)
     player->setLoopRange ({0.25, 0.5});
 
     ChangeLog log (*player);
+    // At a sound card's pace: unpaced, the null device can play the whole range before the press
+    // has returned.
+    glorvak::test::RealTimePacer pacer (player->getDeviceManager());
     player->startOrStop (true);
     ASSERT_TRUE (player->isPlaying());
 
@@ -144,6 +149,47 @@ TEST_F (AudioPlayerTest, UserFilePreviewPlaysToItsEndWhenTheDeviceRunsFaster)
     player->startOrStop (true);
     ASSERT_TRUE (pumpUntil ([&] { return !player->isPlaying(); }));
     EXPECT_GE ((double)transport->getNextReadPosition(), 0.99 * (double)transport->getTotalLength());
+}
+
+// A device that works is kept however long nothing plays: a press after minutes of quiet plays on
+// it at once, and never waits for a device to be closed and opened. The minutes pass on the
+// player's clock, the test's, while the device goes on asking for blocks as a running one does.
+TEST_F (AudioPlayerTest, PressesMinutesApartKeepTheWorkingDeviceOpen)
+{
+    auto& devices = player->getDeviceManager();
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+    player->setClock (&glorvak::test::readManualMilliseconds);
+    // Counts the device already open as it joins, and each one opened after.
+    glorvak::test::OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
+    ASSERT_EQ (device.starts.load(), 1);
+
+    player->setLooping (true);
+    player->load (juce::URL (writeRampWav ("pad.wav", 44100.0, 44100 * 2)), false);
+    player->setLoopRange ({0.5, 1.0});
+    const auto transport = player->getTransportSource();
+
+    for (int press = 1; press <= 10; ++press)
+    {
+        SCOPED_TRACE ("press " + std::to_string (press));
+        glorvak::test::manualMilliseconds() += 60 * 1000;
+
+        // The device asks for blocks all the while: the second one counted from here began after
+        // the minute had passed, and the player timed it so.
+        const auto blocks = device.blocks.load();
+        ASSERT_TRUE (pumpUntil ([&] { return device.blocks.load() - blocks >= 2; }))
+            << "the device pulled no blocks";
+
+        player->startOrStop (true);
+        ASSERT_TRUE (player->isPlaying()) << "the press did not start the preview";
+        const auto rangeStart = transport->getLoopRange().getStart();
+        ASSERT_TRUE (pumpUntil ([&] { return transport->getNextReadPosition() != rangeStart; }))
+            << "the device pulled nothing of the preview";
+        player->startOrStop (false);
+        EXPECT_FALSE (player->isPlaying());
+    }
+
+    std::cout << "[ measured ] 10 presses a minute apart: devices opened " << device.starts.load() << "\n";
+    EXPECT_EQ (device.starts.load(), 1) << "the working device was opened anew";
 }
 
 TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
