@@ -21,6 +21,7 @@ enum class Road
     closeByAltF4, // the same through the window manager's key, which takes the keyboard first
     terminateSignal,
     interruptSignal,
+    hangupSignal, // the terminal the program was started from closed
     fileExit
 };
 
@@ -50,6 +51,8 @@ bool endAndWait (ProgramRun& run, Road road)
             return kill (run.pid(), SIGTERM) == 0 && run.waitForExit();
         case Road::interruptSignal:
             return kill (run.pid(), SIGINT) == 0 && run.waitForExit();
+        case Road::hangupSignal:
+            return kill (run.pid(), SIGHUP) == 0 && run.waitForExit();
         case Road::fileExit:
             return pickMenuItem (run, fileMenu, fileItemCount, exitItem) && run.waitForExit();
     }
@@ -215,6 +218,16 @@ const TypedThenEnded cases[] = {
          const auto first = storedBankName (user, 0), second = storedBankName (user, 1);
          return unlessHeld (first != second && second.endsWith ("BANK 2"), first + " / " + second);
      },
+     false},
+
+    {"StoredBankNameBySighup", Road::hangupSignal, true,
+     [] (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
+     {
+         return openCollection (run, layout, user) &&
+                typeNameIntoRow (run, layout.collectionCellBounds (2, 0), "Hung up while typing");
+     },
+     [] (const ProgramUser& user)
+     { return unlessHeld (storedBankName (user, 2) == "Hung up while typing", storedBankName (user, 2)); },
      false},
 
     {"BpmByAltF4", Road::closeByAltF4, true,

@@ -17,13 +17,13 @@ struct RenamedTable
     juce::Point<int> (WindowLayout::*rowCentre) (int);
     size_t menuItems; // "Rename" is the last
     /** What makes the table's rows show: nothing, a BANK made current, the collection opened. */
-    bool (*prepare) (ProgramRun&, WindowLayout&, const ProgramUser&);
+    StepResult (*prepare) (ProgramRun&, WindowLayout&, const ProgramUser&);
     juce::String (*storedName) (const ProgramUser&, int row);
 };
 
 const RenamedTable renamedTables[] = {
     {"BANK", &WindowLayout::bankRowCentre, 4,
-     [] (ProgramRun&, WindowLayout&, const ProgramUser&) { return true; },
+     [] (ProgramRun&, WindowLayout&, const ProgramUser&) { return StepResult::done(); },
      [] (const ProgramUser& user, int row)
      { return bankOf (readJson (user.modelFile()), row)[keys::bankkeys::bankName].toString(); }},
     {"SLOT", &WindowLayout::slotRowCentre, 5,

@@ -181,22 +181,39 @@ inline juce::var storedBankOf (const juce::var& collection, int index)
 //==============================================================================
 /** Captures until two captures in a row are the same and the condition (when given) holds, and
     returns that capture: what a view shows once it is painted. Invalid when the time passed or
-    the program ended. */
+    the program ended; the test's output then says what the captures showed. */
 inline juce::Image waitForSteadyCapture (ProgramRun& run, const std::function<juce::Image()>& captureNow,
                                          const std::function<bool (const juce::Image&)>& wanted = {})
 {
     juce::Image last, steady;
-    run.waitUntil (
+    int captures = 0, validCaptures = 0, wantedCaptures = 0;
+    double lastChange = 1.0;
+    const auto waited = run.waitUntil (
         [&]
         {
             auto now = captureNow();
+            const auto isWanted = !wanted || wanted (now);
+            ++captures;
+            validCaptures += now.isValid() ? 1 : 0;
+            wantedCaptures += isWanted ? 1 : 0;
 
-            if ((!wanted || wanted (now)) && last.isValid() && differingShare (now, last) == 0.0)
+            if (last.isValid())
+                lastChange = differingShare (now, last);
+
+            if (isWanted && last.isValid() && lastChange == 0.0)
                 steady = now;
 
             last = now;
             return steady.isValid();
         });
+
+    if (!waited)
+        StepResult::failed ("steady capture: of " + juce::String (captures) + " captures " +
+                            juce::String (validCaptures) + " could be taken, " +
+                            juce::String (wantedCaptures) + (wanted ? " looked as wanted" : " counted") +
+                            ", the last two differed in " + juce::String (lastChange * 100.0, 1) +
+                            "% of their pixels; " + waited.message());
+
     return steady;
 }
 
@@ -472,7 +489,9 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
                                                         size_t itemCount, int button = 1)
 {
     const auto popup = run.openMenu (name, button);
-    EXPECT_TRUE (popup.isValid());
+    EXPECT_TRUE (popup.isValid()) << "the menu at " << name.toString() << " (button " << button
+                                  << ") never opened; the program's windows:\n"
+                                  << run.describeWindows();
     std::vector<ProgramRun::MenuLine> lines;
 
     if (button == 1)
@@ -483,7 +502,7 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
     {
         // A row's menu opens under the pointer, its first item lit, which reads as no line: the
         // pointer leaves the window, and the lines are read once the menu has let the item go.
-        run.moveMouse (run.mainWindow().bounds.getBottomRight() + juce::Point<int> (20, 20));
+        EXPECT_TRUE (run.moveMouse (run.mainWindow().bounds.getBottomRight() + juce::Point<int> (20, 20)));
         run.waitUntil (
             [&]
             {
@@ -492,7 +511,10 @@ inline std::vector<ProgramRun::MenuLine> openMenuLines (ProgramRun& run, juce::P
             });
     }
 
-    EXPECT_EQ (lines.size(), itemCount);
+    EXPECT_EQ (lines.size(), itemCount)
+        << "lines read off the menu at " << name.toString() << "; it "
+        << (ProgramRun::isShown (popup) ? "still shows" : "has gone") << "; the program's windows:\n"
+        << run.describeWindows();
     return lines.size() == itemCount ? lines : std::vector<ProgramRun::MenuLine>();
 }
 
@@ -508,48 +530,72 @@ inline bool menuLineIsLit (const ProgramRun::MenuLine& line)
     return pixel.isValid() && pixel.getPixelAt (0, 0) == litColour;
 }
 
-/** Moves the pointer onto an item of an open menu and waits until the item shows lit (or the menu
-    has gone); false when there is no such item. */
-inline bool pointAtMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
+/** Moves the pointer onto an item of an open menu and waits until the item shows lit; failed when
+    there is no such item, or when the menu closes first (a click there would land on whatever lay
+    under the menu). */
+inline StepResult pointAtMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines,
+                                   size_t item)
 {
+    const auto step = "pointer on menu line " + juce::String ((int)item + 1);
+
     if (item >= lines.size())
-        return false;
+        return StepResult::failed (step + ": the menu was read with " + juce::String ((int)lines.size()) +
+                                   " lines");
 
     const auto& line = lines[item];
-    return run.moveMouse (line.bounds.getCentre()) &&
-           run.waitUntil ([&] { return menuLineIsLit (line) || !ProgramRun::isShown (line.menu); });
+
+    if (auto moved = run.moveMouse (line.bounds.getCentre()); !moved)
+        return moved.within (step);
+
+    if (auto lit = run.waitUntil ([&] { return menuLineIsLit (line) || !ProgramRun::isShown (line.menu); });
+        !lit)
+        return lit.within (step + " (the line never showed lit)");
+
+    return StepResult::check (ProgramRun::isShown (line.menu),
+                              step +
+                                  ": the menu closed before the line showed lit; the program's windows:\n" +
+                                  run.describeWindows());
 }
 
 /** Clicks the item of an open menu that the pointer is on (pointAtMenuLine) and waits until the
     menu has closed, which is how it takes the pick. JUCE's menu lets a click pass when the button
     comes up less than 250 ms after the menu was made, and then still shows: the item is clicked
     again. */
-inline bool clickMenuLine (ProgramRun& run, const ProgramRun::MenuLine& line)
+inline StepResult clickMenuLine (ProgramRun& run, const ProgramRun::MenuLine& line)
 {
-    return run.clickOnScreenUntil (line.bounds.getCentre(),
-                                   [&line] { return !ProgramRun::isShown (line.menu); });
+    return run
+        .clickOnScreenUntil (line.bounds.getCentre(), [&line] { return !ProgramRun::isShown (line.menu); })
+        .within ("menu line at " + line.bounds.toString() + " clicked (the menu " + line.menu.id +
+                 " closing is the pick)");
 }
 
 /** Picks an item of an open menu as a hand does: the pointer moved onto the item, the press given
     once the item shows lit. */
-inline bool pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
+inline StepResult pickMenuLine (ProgramRun& run, const std::vector<ProgramRun::MenuLine>& lines, size_t item)
 {
-    return pointAtMenuLine (run, lines, item) && clickMenuLine (run, lines[item]);
+    const auto pointed = pointAtMenuLine (run, lines, item);
+    return pointed ? clickMenuLine (run, lines[item]) : pointed;
 }
 
 /** Opens a menu and picks one of its items, as a user does with the mouse. */
-inline bool pickMenuItem (ProgramRun& run, juce::Point<int> name, size_t itemCount, size_t item)
+inline StepResult pickMenuItem (ProgramRun& run, juce::Point<int> name, size_t itemCount, size_t item)
 {
-    return pickMenuLine (run, openMenuLines (run, name, itemCount), item);
+    return pickMenuLine (run, openMenuLines (run, name, itemCount), item)
+        .within ("item " + juce::String ((int)item + 1) + " of the menu at " + name.toString() + " picked");
 }
 
 /** Opens the bank collection with a click on its tab, and waits until the program has opened it
     (it notes that in "settings.json" as it lays the collection out): a click or a key sent before
     that reaches what the pane showed before, the browser's tree. */
-inline bool openCollection (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
+inline StepResult openCollection (ProgramRun& run, WindowLayout& layout, const ProgramUser& user)
 {
-    return run.click (layout.collectionTabCentre()) &&
-           run.waitUntil ([&user] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; });
+    const juce::String step ("bank collection opened");
+
+    if (auto clicked = run.click (layout.collectionTabCentre()); !clicked)
+        return clicked.within (step);
+
+    return run.waitUntil ([&user] { return (bool)readJson (user.settingsFile())["BankCollectionOpen"]; })
+        .within (step + " (settings.json never said so)");
 }
 
 /** Opens a row's menu with a right click on the row (which selects it), picks its item
@@ -558,25 +604,45 @@ inline bool openCollection (ProgramRun& run, WindowLayout& layout, const Program
     go to the table: a busy machine stored a name without its first letter. The editor opens
     with the whole old name selected, which changes how the row shows left of the point where the
     menu opened (the menu lies right of it). */
-inline bool renameFromRowMenu (ProgramRun& run, juce::Point<int> row, size_t itemCount,
-                               const juce::String& name)
+inline StepResult renameFromRowMenu (ProgramRun& run, juce::Point<int> row, size_t itemCount,
+                                     const juce::String& name)
 {
+    const auto step = "rename from the menu of the row at " + row.toString() + " to '" + name + "'";
     const auto lines = openMenuLines (run, row, itemCount, 3);
     const auto rename = itemCount - 1;
 
-    if (!pointAtMenuLine (run, lines, rename))
-        return false;
+    if (auto pointed = pointAtMenuLine (run, lines, rename); !pointed)
+        return pointed.within (step + ", Rename pointed at");
+
+    const auto window = run.mainWindow();
+
+    if (!window.isValid())
+        return StepResult::failed (step + ": the main window is not shown");
 
     const auto rowStart = juce::jmax (0, row.x - 200);
-    const auto leftOfTheMenu = juce::Rectangle<int> (rowStart, row.y - 6, row.x - 12 - rowStart, 12) +
-                               run.mainWindow().bounds.getPosition();
+    const auto leftOfTheMenu =
+        juce::Rectangle<int> (rowStart, row.y - 6, row.x - 12 - rowStart, 12) + window.bounds.getPosition();
     const auto withoutEditor = capture (leftOfTheMenu);
-    return withoutEditor.isValid() && clickMenuLine (run, lines[rename]) &&
-           waitForSteadyCapture (
-               run, [&] { return capture (leftOfTheMenu); },
-               [&] (const juce::Image& now) { return differingShare (now, withoutEditor) > 0.0; })
-               .isValid() &&
-           run.typeText (name);
+
+    if (!withoutEditor.isValid())
+        return StepResult::failed (step + ": the row left of the menu (" + leftOfTheMenu.toString() +
+                                   ") could not be captured");
+
+    if (auto picked = clickMenuLine (run, lines[rename]); !picked)
+        return picked.within (step + ", Rename picked");
+
+    const auto withEditor = waitForSteadyCapture (
+        run, [&] { return capture (leftOfTheMenu); },
+        [&] (const juce::Image& now) { return differingShare (now, withoutEditor) > 0.0; });
+
+    if (!withEditor.isValid())
+        return StepResult::failed (
+            step +
+            ": after the pick the row never showed the name editor (its look left of "
+            "the menu stayed as before, or never held still); the program's windows:\n" +
+            run.describeWindows());
+
+    return run.typeText (name).within (step);
 }
 
 /** The part of the screen that an area of the main window shows (main window coordinates). */
@@ -642,9 +708,10 @@ inline RowLook rowLookOnScreen (const ProgramRun& run, juce::Rectangle<int> row)
 }
 
 /** Moves the mouse where it lights up nothing, so that a capture shows a control as it is. */
-inline bool restMouse (ProgramRun& run, WindowLayout& layout)
+inline StepResult restMouse (ProgramRun& run, WindowLayout& layout)
 {
-    return run.moveMouse (run.mainWindow().bounds.getPosition() + layout.restingPoint());
+    return run.moveMouse (run.mainWindow().bounds.getPosition() + layout.restingPoint())
+        .within ("mouse rested");
 }
 
 /** Rests the mouse and waits until the area shows something else than before and has stopped
@@ -661,37 +728,62 @@ inline juce::Image waitUntilAreaChanged (ProgramRun& run, WindowLayout& layout,
         run, captureNow, [&before] (const juce::Image& now) { return differingShare (now, before) > 0.0; });
 }
 
-/** File > Preferences, picked with the mouse; true once the overlay's panel shows. */
-inline bool openPreferences (ProgramRun& run, WindowLayout& layout)
+/** File > Preferences, picked with the mouse; done once the overlay's panel shows. */
+inline StepResult openPreferences (ProgramRun& run, WindowLayout& layout)
 {
+    const juce::String step ("File > Preferences");
     const auto panel = layout.preferencesPanel();
 
-    if (!restMouse (run, layout))
-        return false;
+    if (auto rested = restMouse (run, layout); !rested)
+        return rested.within (step);
 
     const auto closed = captureInMainWindow (run, panel);
-    return pickMenuItem (run, fileMenu, fileItemCount, preferencesItem) &&
-           waitUntilAreaChanged (
-               run, layout, [&] { return captureInMainWindow (run, panel); }, closed)
-               .isValid();
+
+    if (auto picked = pickMenuItem (run, fileMenu, fileItemCount, preferencesItem); !picked)
+        return picked.within (step);
+
+    return StepResult::check (waitUntilAreaChanged (
+                                  run, layout, [&] { return captureInMainWindow (run, panel); }, closed)
+                                  .isValid(),
+                              step + ": the overlay's panel never showed");
 }
 
-/** A click on the overlay's close button; true once its panel has gone. */
-inline bool closePreferences (ProgramRun& run, WindowLayout& layout)
+/** A click on the overlay's close button; done once its panel has gone. */
+inline StepResult closePreferences (ProgramRun& run, WindowLayout& layout)
 {
+    const juce::String step ("preferences closed with their close button");
     const auto panel = layout.preferencesPanel();
     const auto open = captureInMainWindow (run, panel);
-    return run.click (layout.preferencesCloseCentre()) &&
-           waitUntilAreaChanged (
-               run, layout, [&] { return captureInMainWindow (run, panel); }, open)
-               .isValid();
+
+    if (auto clicked = run.click (layout.preferencesCloseCentre()); !clicked)
+        return clicked.within (step);
+
+    return StepResult::check (waitUntilAreaChanged (
+                                  run, layout, [&] { return captureInMainWindow (run, panel); }, open)
+                                  .isValid(),
+                              step + ": the overlay's panel never went");
 }
 
 /** Renames a BANK as a user does: selects its row, F2, types the name, Return. */
-inline bool renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::String& name)
+inline StepResult renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::String& name)
 {
-    return run.click (nameCell) && run.activate() && run.key ("F2") && run.typeText (name) &&
-           run.key ("Return");
+    const auto step = "BANK at " + nameCell.toString() + " renamed to '" + name + "' with F2";
+
+    auto result = run.click (nameCell);
+
+    if (result)
+        result = run.activate();
+
+    if (result)
+        result = run.key ("F2");
+
+    if (result)
+        result = run.typeText (name);
+
+    if (result)
+        result = run.key ("Return");
+
+    return result.within (step);
 }
 
 /** Waits until the program has handled the keys sent to the BANK table so far. X hands the window
@@ -703,12 +795,14 @@ inline bool renameBank (ProgramRun& run, juce::Point<int> nameCell, const juce::
     posted message: a Down that came in with the Return went to the editor, still open, which takes
     it. Each Down moves the selection one row at most, so the rows watched are as many as the Downs
     that can be sent. */
-inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int selectedRow)
+inline StepResult waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int selectedRow)
 {
+    const auto step = "keys handled by the BANK table (a Down shows a row below " +
+                      juce::String (selectedRow + 1) + " selected)";
     const auto window = run.mainWindow();
 
     if (!window.isValid())
-        return false;
+        return StepResult::failed (step + ": the main window is not shown");
 
     const auto rowsToWatch = ProgramRun::inputRepeats + 1;
     std::vector<juce::Rectangle<int>> rows; // in the captured area
@@ -736,7 +830,10 @@ inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int s
             { return differingShare (now.getClippedImage (row), unselected.getClippedImage (row)) > 0.3; });
     };
 
-    return unselected.isValid() && run.keyUntil ("Down", aRowBelowShowsSelected);
+    if (!unselected.isValid())
+        return StepResult::failed (step + ": the rows below could not be captured");
+
+    return run.keyUntil ("Down", aRowBelowShowsSelected).within (step);
 }
 
 /** Types into the name editor open in a row's name cell (main window coordinates) and waits until
@@ -747,12 +844,14 @@ inline bool waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout, int s
     show only once every key before it is in. The editor opens with the old name selected, and
     the row may not show selected yet: both look dark, and both are gone once the first typed key
     is in, which is waited for before shift+Home goes. The editor stays open. */
-inline bool typeIntoOpenNameEditor (ProgramRun& run, juce::Rectangle<int> nameCell, const juce::String& text)
+inline StepResult typeIntoOpenNameEditor (ProgramRun& run, juce::Rectangle<int> nameCell,
+                                          const juce::String& text)
 {
+    const auto step = "'" + text + "' typed into the name editor at " + nameCell.toString();
     const auto window = run.mainWindow();
 
     if (!window.isValid())
-        return false;
+        return StepResult::failed (step + ": the main window is not shown");
 
     // A band across the text's middle, clear of the cell's edges.
     const auto band = nameCell.reduced (4, 0).withSizeKeepingCentre (nameCell.getWidth() - 8, 9) +
@@ -775,17 +874,27 @@ inline bool typeIntoOpenNameEditor (ProgramRun& run, juce::Rectangle<int> nameCe
         return now.isValid() && (darker >= selectedAtLeast) == wanted;
     };
 
-    return run.typeText (text) && run.waitUntil ([&] { return selectionShows (false); }) &&
-           run.key ("shift+Home") && run.waitUntil ([&] { return selectionShows (true); });
+    if (auto typed = run.typeText (text); !typed)
+        return typed.within (step);
+
+    if (auto in = run.waitUntil ([&] { return selectionShows (false); }); !in)
+        return in.within (step + " (the old name's selection never went: no typed key came in)");
+
+    if (auto selecting = run.key ("shift+Home"); !selecting)
+        return selecting.within (step);
+
+    return run.waitUntil ([&] { return selectionShows (true); })
+        .within (step + " (shift+Home behind the typed keys never showed the text selected)");
 }
 
 /** Closes the main window with alt+F4, as a user at the keyboard does. Right after typing this is
     the way to close: the key reaches the window manager in order behind the keys typed before it,
     whereas closeAsUser's request comes over another X connection, and openbox was seen to drop
     it (about one time in four) when it overtook keys still on their way. */
-inline bool closeWithKeyboard (ProgramRun& run)
+inline StepResult closeWithKeyboard (ProgramRun& run)
 {
-    return run.activate() && run.key ("alt+F4");
+    const auto activated = run.activate();
+    return (activated ? run.key ("alt+F4") : activated).within ("closed with alt+F4");
 }
 
 enum class Closing

@@ -48,9 +48,9 @@ constexpr int mainMinimumHeight = 800;
 // eight times a second) was seen to behave so: JUCE 7.0.5 reads its X connection only when the
 // socket turns readable, and the round trip has already taken the close into Xlib's queue, where
 // it waits for the next X event. The lost click may have had the same cause; that was not shown.
-// As a user does, the action is repeated when nothing came of it after this long, a few times at
-// most, and each repetition is written to the test's output, so that it shows how often it
-// happens.
+// As a user does, the action is repeated when nothing came of it after this long and the program
+// has caught up with its input (ProgramRun::repeatUntil), a few times at most, and each repetition
+// is written to the test's output, so that it shows how often it happens.
 constexpr int repeatAfterMs = 10000;
 
 // Runs a program and returns what it printed, or nothing when it failed.
@@ -71,10 +71,10 @@ juce::String xdotool (juce::StringArray arguments)
     return outputOf (arguments);
 }
 
-bool xdotoolSucceeds (juce::StringArray arguments)
+StepResult xdotoolSucceeds (juce::StringArray arguments)
 {
     arguments.insert (0, "xdotool");
-    return succeeds (arguments);
+    return runProgram (arguments);
 }
 
 /** Waits until the condition holds; false on time-out. */
@@ -94,41 +94,57 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
 }
 
 /** Acts, then waits for the outcome; when it has not come a while later and acting again is still
-    worth it, acts again (a few times at most), then waits the whole time-out. */
-bool repeatUntilOutcome (const std::function<bool()>& act,
-                         const std::function<bool (int timeoutMs)>& waitForOutcome,
-                         const std::function<bool()>& worthRepeating, const char* repeatedLine, int timeoutMs)
+    worth it, acts again (a few times at most), then waits the whole time-out. A failure names the
+    step, how often it was done, and what the outcome's wait saw (whyNot, asked at the end). */
+StepResult repeatUntilOutcome (const std::function<StepResult()>& act,
+                               const std::function<bool (int timeoutMs)>& waitForOutcome,
+                               const std::function<bool()>& worthRepeating, const char* repeatedLine,
+                               const juce::String& step, const std::function<juce::String()>& whyNot,
+                               int timeoutMs)
 {
-    if (!act())
-        return false;
+    int times = 1;
+
+    if (auto done = act(); !done)
+        return done.within (step);
 
     for (int repeat = 0; repeat < ProgramRun::inputRepeats; ++repeat)
     {
         if (waitForOutcome (repeatAfterMs))
-            return true;
+            return StepResult::done();
 
         if (!worthRepeating())
             break;
 
         // Counted in the test's output, to see how often it happens.
         std::cout << repeatedLine << std::endl;
+        ++times;
 
-        if (!act())
-            return false;
+        if (auto done = act(); !done)
+            return done.within (step + " (time " + juce::String (times) + ")");
     }
 
-    return waitForOutcome (timeoutMs);
+    if (waitForOutcome (timeoutMs))
+        return StepResult::done();
+
+    return StepResult::failed (step + " (done " + juce::String (times) + (times == 1 ? " time" : " times") +
+                               "): " + whyNot());
 }
 
 /** An X server step whose outcome the server itself shows (the pointer's place, the active
     window): done again when it has not shown a while later, then waited for with the generous
     time-out, never a short one of its own (a loaded machine takes many times as long). */
-bool repeatUntilServerShows (const std::function<bool()>& act, const std::function<bool()>& shown,
-                             const char* repeatedLine)
+StepResult repeatUntilServerShows (const std::function<StepResult()>& act, const std::function<bool()>& shown,
+                                   const char* repeatedLine, const juce::String& step,
+                                   const std::function<juce::String()>& seenInstead)
 {
     return repeatUntilOutcome (
         act, [&shown] (int timeoutMs) { return waitFor (shown, timeoutMs); }, [] { return true; },
-        repeatedLine, ProgramRun::defaultTimeoutMs);
+        repeatedLine, step,
+        [&seenInstead] {
+            return "not so " + juce::String (ProgramRun::defaultTimeoutMs / 1000) + " s later; " +
+                   seenInstead();
+        },
+        ProgramRun::defaultTimeoutMs);
 }
 
 ProgramWindow windowWithId (const juce::String& id)
@@ -550,57 +566,87 @@ bool ProgramRun::isRunning()
     return started() && !reap (false);
 }
 
-bool ProgramRun::waitForExit (int timeoutMs)
+StepResult ProgramRun::waitForExit (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     while (isRunning())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
+            return StepResult::failed ("wait for the program's end: it still runs " +
+                                       juce::String (timeoutMs / 1000.0, 1) + " s later; its windows:\n" +
+                                       describeWindows());
 
         juce::Thread::sleep (20);
     }
 
-    return started();
+    return StepResult::check (started(), "wait for the program's end: it never started");
 }
 
-bool ProgramRun::closeAndWaitForExit (int timeoutMs)
+StepResult ProgramRun::closeAndWaitForExit (int timeoutMs)
 {
     if (!isRunning())
-        return started();
+        return StepResult::check (started(), "close: the program never started");
 
-    return closeAsUser() && waitForExitAfterClose (timeoutMs);
+    const auto closed = closeAsUser();
+    return closed ? waitForExitAfterClose (timeoutMs) : closed;
 }
 
-bool ProgramRun::waitForExitAfterClose (int timeoutMs)
+StepResult ProgramRun::waitForExitAfterClose (int timeoutMs)
 {
     // A second close is harmless: the program ignores it while it waits for a file operation
     // it cancelled on the first, and once it quits it no longer reads its window's events.
     return repeatUntil ([this] { return closeAsUser(); }, [this] { return !isRunning(); },
-                        [this] { return mainWindow().isValid(); }, "close asked again", timeoutMs);
+                        [this] { return mainWindow().isValid(); }, "close asked again", "close", timeoutMs);
 }
 
-bool ProgramRun::clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
-                                     int timeoutMs)
+StepResult ProgramRun::clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
+                                           int timeoutMs)
 {
     return repeatUntil ([this, onScreen] { return clickOnScreen (onScreen); }, outcome,
-                        [this] { return isRunning(); }, "click given again", timeoutMs);
+                        [this] { return isRunning(); }, "click given again",
+                        "click at " + onScreen.toString() + " until its outcome shows", timeoutMs);
 }
 
-bool ProgramRun::keyUntil (const juce::String& keys, const std::function<bool()>& outcome, int timeoutMs)
+StepResult ProgramRun::keyUntil (const juce::String& keys, const std::function<bool()>& outcome,
+                                 int timeoutMs)
 {
     return repeatUntil ([this, keys] { return key (keys); }, outcome, [this] { return isRunning(); },
-                        "key sent again", timeoutMs);
+                        "key sent again", "key " + keys + " until its outcome shows", timeoutMs);
 }
 
-bool ProgramRun::repeatUntil (const std::function<bool()>& act, const std::function<bool()>& outcome,
-                              const std::function<bool()>& worthRepeating, const char* repeatedLine,
-                              int timeoutMs)
+StepResult ProgramRun::repeatUntil (const std::function<StepResult()>& act,
+                                    const std::function<bool()>& outcome,
+                                    const std::function<bool()>& worthRepeating, const char* repeatedLine,
+                                    const juce::String& step, int timeoutMs)
 {
+    // Given again only once the program has caught up with its input and the outcome still has
+    // not come, so that the input was lost beyond doubt. A busy machine can hold the program's
+    // answer back for longer than repeatAfterMs, and input given again then lands on the answer:
+    // two right clicks given again while a row's menu was slow to open closed the menu once it
+    // had opened under the pointer, and the rename that followed found no menu to pick from.
+    const auto lostBeyondDoubt = [&]
+    {
+        int sleepingInARow = 0;
+        return worthRepeating() &&
+               waitWhileRunning ([&]
+                                 { return (sleepingInARow = waitsForInput() ? sleepingInARow + 1 : 0) >= 5; },
+                                 defaultTimeoutMs) &&
+               !outcome();
+    };
+
     return repeatUntilOutcome (
-        act, [this, &outcome] (int waitMs) { return waitWhileRunning (outcome, waitMs); }, worthRepeating,
-        repeatedLine, timeoutMs);
+        act, [this, &outcome] (int waitMs) { return waitWhileRunning (outcome, waitMs); }, lostBeyondDoubt,
+        repeatedLine, step, [this, timeoutMs] { return whyWaitEnded (timeoutMs); }, timeoutMs);
+}
+
+bool ProgramRun::waitsForInput() const
+{
+    // The state of the process's first thread, JUCE's message thread: S while it sleeps waiting
+    // for input or its next timer, R while it has work or waits for a processor. It sleeps only
+    // once it has read everything its X connection holds.
+    const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('S');
 }
 
 bool ProgramRun::waitWhileRunning (const std::function<bool()>& condition, int timeoutMs)
@@ -690,19 +736,33 @@ bool ProgramRun::isNewSince (const ProgramWindow& window, const std::vector<Prog
                          [&window] (const ProgramWindow& old) { return old.id == window.id; });
 }
 
-bool ProgramRun::waitUntil (const std::function<bool()>& condition, int timeoutMs)
+StepResult ProgramRun::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     while (isRunning() && juce::Time::getMillisecondCounter() <= deadline)
     {
         if (condition())
-            return true;
+            return StepResult::done();
 
         juce::Thread::sleep (50);
     }
 
-    return false;
+    return StepResult::failed ("wait: " + whyWaitEnded (timeoutMs));
+}
+
+juce::String ProgramRun::whyWaitEnded (int timeoutMs)
+{
+    if (!started())
+        return "the program never started";
+
+    if (isRunning())
+        return "not so within " + juce::String (timeoutMs / 1000.0, 1) + " s while the program ran";
+
+    auto lines = juce::StringArray::fromLines (output().trimEnd());
+    lines.removeRange (0, lines.size() - 20);
+    return "the program ended first, with exit status " + juce::String (exitStatus) + "; its last output:\n" +
+           lines.joinIntoString ("\n");
 }
 
 ProgramWindow ProgramRun::waitForSplash (int timeoutMs)
@@ -727,15 +787,24 @@ ProgramWindow ProgramRun::mainWindow() const
     return main.isValid() ? windowWithId (main.id) : ProgramWindow();
 }
 
-bool ProgramRun::resizeMainWindow (juce::Point<int> size)
+StepResult ProgramRun::resizeMainWindow (juce::Point<int> size)
 {
-    return main.isValid() &&
-           xdotoolSucceeds ({"windowsize", main.id, juce::String (size.x), juce::String (size.y)}) &&
-           waitUntil (
+    const auto step = "main window resized to " + size.toString();
+
+    if (!main.isValid())
+        return StepResult::failed (step + ": no main window was found");
+
+    if (auto resized =
+            xdotoolSucceeds ({"windowsize", main.id, juce::String (size.x), juce::String (size.y)});
+        !resized)
+        return resized.within (step);
+
+    return waitUntil (
                [this, size] {
                    return mainWindow().bounds.getWidth() == size.x &&
                           mainWindow().bounds.getHeight() == size.y;
-               });
+               })
+        .within (step + " (it is " + mainWindow().bounds.toString() + ")");
 }
 
 juce::String ProgramRun::activeWindowId()
@@ -757,48 +826,74 @@ namespace
     the title bar, and a lost focus as the user leaving the program). openbox holds a click in a
     window until it has handled what came before, so its answers reach the program ahead of the
     click anyway; the wait makes that so under any window manager, for one round trip. */
-bool waitForTheWindowManager()
+StepResult waitForTheWindowManager()
 {
-    return waitForTheWindowManagerToCatchUp ([] (const auto& condition)
-                                             { return waitFor (condition, ProgramRun::defaultTimeoutMs); });
+    return StepResult::check (
+        waitForTheWindowManagerToCatchUp ([] (const auto& condition)
+                                          { return waitFor (condition, ProgramRun::defaultTimeoutMs); }),
+        "the window manager never answered a round trip");
 }
 
-bool activateWindow (const juce::String& id)
+StepResult activateWindow (const juce::String& id)
 {
     // Not "--sync": it waits for ever when the window manager keeps another window active.
-    return repeatUntilServerShows (
-               [&id] {
-                   return xdotoolSucceeds ({"windowactivate", id});
-               },
-               [&id] { return ProgramRun::activeWindowId() == id; }, "window activated again") &&
-           waitForTheWindowManager();
+    const auto activated = repeatUntilServerShows (
+        [&id] {
+            return xdotoolSucceeds ({"windowactivate", id});
+        },
+        [&id] { return ProgramRun::activeWindowId() == id; }, "window activated again",
+        "window " + id + " activated", [] { return "the active window is " + ProgramRun::activeWindowId(); });
+
+    return activated ? waitForTheWindowManager() : activated;
 }
 } // namespace
 
-bool ProgramRun::activate()
+StepResult ProgramRun::findMainWindow (const juce::String& step)
 {
-    if (!main.isValid() && !waitForMainWindow().isValid())
-        return false;
+    if (main.isValid() || waitForMainWindow().isValid())
+        return StepResult::done();
+
+    return StepResult::failed (step + ": no main window showed; " + whyWaitEnded (defaultTimeoutMs));
+}
+
+StepResult ProgramRun::activate()
+{
+    if (auto found = findMainWindow ("main window activated"); !found)
+        return found;
 
     return activateWindow (main.id);
 }
 
-bool ProgramRun::showAnew()
+StepResult ProgramRun::showAnew()
 {
-    if (!main.isValid() && !waitForMainWindow().isValid())
-        return false;
+    const juce::String step ("main window shown anew");
+
+    if (auto found = findMainWindow (step); !found)
+        return found;
 
     // Back where it was: the captures that follow are placed by the window's bounds.
     const auto id = main.id;
     const auto shownBefore = windowWithId (id);
-    return shownBefore.isValid() &&
-           repeatUntilServerShows (
-               [&id] {
-                   return xdotoolSucceeds ({"windowminimize", id});
-               },
-               [&id] { return !windowWithId (id).isValid(); }, "window minimised again") &&
-           activateWindow (id) &&
-           waitFor ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs);
+
+    if (!shownBefore.isValid())
+        return StepResult::failed (step + ": the main window " + id + " is not shown");
+
+    if (auto minimised = repeatUntilServerShows (
+            [&id] {
+                return xdotoolSucceeds ({"windowminimize", id});
+            },
+            [&id] { return !windowWithId (id).isValid(); }, "window minimised again", step + ": minimised",
+            [] { return juce::String ("the window still shows"); });
+        !minimised)
+        return minimised;
+
+    if (auto activated = activateWindow (id); !activated)
+        return activated.within (step);
+
+    return StepResult::check (
+        waitFor ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs),
+        step + ": it came back at " + windowWithId (id).bounds.toString() + ", not at " +
+            shownBefore.bounds.toString());
 }
 
 bool ProgramRun::isShown (const ProgramWindow& window)
@@ -820,20 +915,31 @@ ProgramWindow ProgramRun::waitForWindowTitled (const juce::String& title, int ti
     return found.isValid() && activateWindow (found.id) ? found : ProgramWindow();
 }
 
-bool ProgramRun::moveMouse (juce::Point<int> onScreen)
+StepResult ProgramRun::moveMouse (juce::Point<int> onScreen)
 {
+    const auto step = "mouse moved to " + onScreen.toString();
+
+    if (auto reachable = pointerCanReach (onScreen); !reachable)
+        return reachable.within (step);
+
     // Not "--sync": it waits for ever when the pointer is already there.
     return repeatUntilServerShows (
         [onScreen] {
             return xdotoolSucceeds ({"mousemove", juce::String (onScreen.x), juce::String (onScreen.y)});
         },
-        [onScreen] { return pointerIsAt (onScreen); }, "mouse moved again");
+        [onScreen] { return pointerIsAt (onScreen); }, "mouse moved again", step,
+        [] { return "the X server has it at " + pointerLocation(); });
 }
 
-bool ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)
+StepResult ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)
 {
-    if (!moveMouse (onScreen) || !xdotoolSucceeds ({"mousedown", juce::String (button)}))
-        return false;
+    const auto step = "click (button " + juce::String (button) + ") at " + onScreen.toString();
+
+    if (auto moved = moveMouse (onScreen); !moved)
+        return moved.within (step);
+
+    if (auto pressed = xdotoolSucceeds ({"mousedown", juce::String (button)}); !pressed)
+        return pressed.within (step);
 
     // Held for a moment, as a hand holds it: a press and its release sent together reach the
     // program in one read of its X connection, quicker than any hand, and JUCE's menus let such
@@ -841,38 +947,65 @@ bool ProgramRun::clickOnScreen (juce::Point<int> onScreen, int button)
     // shape, no wait for a state.
     constexpr int handPressMs = 80;
     juce::Thread::sleep (handPressMs);
-    return xdotoolSucceeds ({"mouseup", juce::String (button)});
+    return xdotoolSucceeds ({"mouseup", juce::String (button)}).within (step);
 }
 
-bool ProgramRun::click (juce::Point<int> inMainWindow, int button)
+StepResult ProgramRun::shownMainWindow (const juce::String& step, ProgramWindow& window)
 {
-    const auto window = mainWindow();
-    return window.isValid() && clickOnScreen (window.bounds.getPosition() + inMainWindow, button);
+    window = mainWindow();
+
+    if (window.isValid())
+        return StepResult::done();
+
+    return StepResult::failed (step + ": the main window is not shown" +
+                               (isRunning() ? juce::String() : "; " + whyWaitEnded (0)));
 }
 
-bool ProgramRun::drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
+StepResult ProgramRun::click (juce::Point<int> inMainWindow, int button)
 {
-    if (!pressMouse (fromInMainWindow))
-        return false;
+    ProgramWindow window;
+
+    if (auto shown = shownMainWindow ("click at " + inMainWindow.toString() + " in the main window", window);
+        !shown)
+        return shown;
+
+    return clickOnScreen (window.bounds.getPosition() + inMainWindow, button)
+        .within ("click at " + inMainWindow.toString() + " in the main window");
+}
+
+StepResult ProgramRun::drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
+{
+    const auto step = "drag from " + fromInMainWindow.toString() + " to " + toInMainWindow.toString();
+
+    if (auto pressed = pressMouse (fromInMainWindow); !pressed)
+        return pressed.within (step);
 
     // Released even when a move failed, so that no button stays held for the next step.
     const auto moved = moveMouseInSteps (fromInMainWindow, toInMainWindow);
-    return releaseMouse() && moved;
+    const auto released = releaseMouse();
+    return (moved ? released : moved).within (step);
 }
 
-bool ProgramRun::pressMouse (juce::Point<int> inMainWindow)
+StepResult ProgramRun::pressMouse (juce::Point<int> inMainWindow)
 {
-    const auto window = mainWindow();
-    return window.isValid() && moveMouse (window.bounds.getPosition() + inMainWindow) &&
-           xdotoolSucceeds ({"mousedown", "1"});
+    const auto step = "press at " + inMainWindow.toString() + " in the main window";
+    ProgramWindow window;
+
+    if (auto shown = shownMainWindow (step, window); !shown)
+        return shown;
+
+    if (auto moved = moveMouse (window.bounds.getPosition() + inMainWindow); !moved)
+        return moved.within (step);
+
+    return xdotoolSucceeds ({"mousedown", "1"}).within (step);
 }
 
-bool ProgramRun::moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
+StepResult ProgramRun::moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow)
 {
-    const auto window = mainWindow();
+    ProgramWindow window;
 
-    if (!window.isValid())
-        return false;
+    if (auto shown = shownMainWindow ("mouse moved in steps", window); !shown)
+        return shown;
 
     const auto from = window.bounds.getPosition() + fromInMainWindow;
     const auto to = window.bounds.getPosition() + toInMainWindow;
@@ -881,23 +1014,24 @@ bool ProgramRun::moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Poin
     constexpr int steps = 10;
 
     for (int step = 1; step <= steps; ++step)
-        if (!moveMouse (from + (to - from) * step / steps))
-            return false;
+        if (auto moved = moveMouse (from + (to - from) * step / steps); !moved)
+            return moved.within ("mouse moved in steps from " + fromInMainWindow.toString() + " to " +
+                                 toInMainWindow.toString() + " (step " + juce::String (step) + ")");
 
-    return true;
+    return StepResult::done();
 }
 
-bool ProgramRun::releaseMouse()
+StepResult ProgramRun::releaseMouse()
 {
     return xdotoolSucceeds ({"mouseup", "1"});
 }
 
-bool ProgramRun::key (const juce::String& keys)
+StepResult ProgramRun::key (const juce::String& keys)
 {
     return xdotoolSucceeds ({"key", keys});
 }
 
-bool ProgramRun::typeText (const juce::String& text)
+StepResult ProgramRun::typeText (const juce::String& text)
 {
     return xdotoolSucceeds ({"type", "--delay", "30", text});
 }
@@ -943,7 +1077,10 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
                      popup = findPopup();
                      return popup.isValid();
                  },
-                 [this] { return isRunning(); }, "menu name clicked again", defaultTimeoutMs);
+                 [this] { return isRunning(); }, "menu name clicked again",
+                 "click (button " + juce::String (button) + ") at " + inMainWindow.toString() +
+                     " in the main window until a menu shows",
+                 defaultTimeoutMs);
     return popup;
 }
 
@@ -1069,12 +1206,13 @@ bool ProgramRun::isGreyed (const std::vector<MenuLine>& lines, size_t index)
     return index < lines.size() && lines[index].brightness < 0.8f * brightest;
 }
 
-bool ProgramRun::closeAsUser()
+StepResult ProgramRun::closeAsUser()
 {
-    if (!main.isValid() && !waitForMainWindow().isValid())
-        return false;
+    if (auto found = findMainWindow ("close"); !found)
+        return found;
 
-    return requestWindowManagerClose ((unsigned long)main.id.getLargeIntValue());
+    return StepResult::check (requestWindowManagerClose ((unsigned long)main.id.getLargeIntValue()),
+                              "close: the window manager's close could not be sent for " + main.id);
 }
 
 juce::String ProgramRun::output() const

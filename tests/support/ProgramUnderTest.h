@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/StepResult.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -175,16 +177,16 @@ public:
         after a menu pick can find the menu's own window that has not gone yet. */
     ProgramWindow waitForWindowTitled (const juce::String& title, int timeoutMs = defaultTimeoutMs);
 
-    /** Waits until the condition holds while the program runs; false on time-out or when the
-        program ended first. */
-    bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultTimeoutMs);
+    /** Waits until the condition holds while the program runs; failed on time-out or when the
+        program ended first (saying which, with the end of its output). */
+    StepResult waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultTimeoutMs);
 
     /** The main window found by waitForMainWindow, with its current bounds. */
     ProgramWindow mainWindow() const;
 
     /** Resizes the main window as a user's drag of its border would, and waits until the X server
         has it at that size (without the window manager's frame). */
-    bool resizeMainWindow (juce::Point<int> size);
+    StepResult resizeMainWindow (juce::Point<int> size);
 
     /** The id of the window the window manager has active now (xdotool getactivewindow). */
     static juce::String activeWindowId();
@@ -196,35 +198,36 @@ public:
 
     /** Input through the X server, as a user's. Positions are relative to the main window's
         top-left corner (the main component's coordinates: the title bar is the window manager's).
-        Keys in xdotool's names ("alt+F4", "Return", "ctrl+z"); they go to the focused window. */
-    bool activate();
+        Keys in xdotool's names ("alt+F4", "Return", "ctrl+z"); they go to the focused window.
+        Each fails saying what it did and what it saw (StepResult). */
+    StepResult activate();
     /** Minimises the main window and brings it back, active. The X server then exposes all of it
         and the program paints it anew: what a capture shows next is what the program paints now,
         not what another window or an earlier paint left on the screen. */
-    bool showAnew();
-    bool click (juce::Point<int> inMainWindow, int button = 1);
-    bool clickOnScreen (juce::Point<int> onScreen, int button = 1);
-    bool moveMouse (juce::Point<int> onScreen);
-    bool drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
+    StepResult showAnew();
+    StepResult click (juce::Point<int> inMainWindow, int button = 1);
+    StepResult clickOnScreen (juce::Point<int> onScreen, int button = 1);
+    StepResult moveMouse (juce::Point<int> onScreen);
+    StepResult drag (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
     /** The pieces of drag(), for a test that looks at the screen while the button is held. */
-    bool pressMouse (juce::Point<int> inMainWindow);
-    bool moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
-    bool releaseMouse();
-    bool key (const juce::String& keys);
-    bool typeText (const juce::String& text);
+    StepResult pressMouse (juce::Point<int> inMainWindow);
+    StepResult moveMouseInSteps (juce::Point<int> fromInMainWindow, juce::Point<int> toInMainWindow);
+    StepResult releaseMouse();
+    StepResult key (const juce::String& keys);
+    StepResult typeText (const juce::String& text);
 
     /** Clicks at a point of the screen and waits until the click's outcome shows: when it has not
         shown a while later and the program still runs, clicks there again, as a user does whose
         click came to nothing (a few times at most), then waits the whole time-out. False when
         the outcome never came. Only for outcomes that show a lost click beyond doubt (the
         dialog clicked has gone); a second click must not change what a test checks. */
-    bool clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
-                             int timeoutMs = defaultTimeoutMs);
+    StepResult clickOnScreenUntil (juce::Point<int> onScreen, const std::function<bool()>& outcome,
+                                   int timeoutMs = defaultTimeoutMs);
 
     /** Sends keys and waits until their outcome shows, sending them again as clickOnScreenUntil
         clicks again. Only for keys whose repetition cannot change what a test checks. */
-    bool keyUntil (const juce::String& keys, const std::function<bool()>& outcome,
-                   int timeoutMs = defaultTimeoutMs);
+    StepResult keyUntil (const juce::String& keys, const std::function<bool()>& outcome,
+                         int timeoutMs = defaultTimeoutMs);
 
     /** How often clickOnScreenUntil, keyUntil and the other repeated steps give their input again
         at most. */
@@ -256,19 +259,19 @@ public:
     void screenshot (const juce::String& name) const;
 
     /** Closes the main window as a user does: the window manager's close (alt+F4 in openbox). */
-    bool closeAsUser();
+    StepResult closeAsUser();
 
     /** Waits for the process to end; false on time-out. */
-    bool waitForExit (int timeoutMs = defaultTimeoutMs);
+    StepResult waitForExit (int timeoutMs = defaultTimeoutMs);
 
     /** closeAsUser(), then waitForExitAfterClose(): how a test ends a run. */
-    bool closeAndWaitForExit (int timeoutMs = defaultTimeoutMs);
+    StepResult closeAndWaitForExit (int timeoutMs = defaultTimeoutMs);
 
     /** Waits for the process to end after it was asked to close (closeAsUser(), alt+F4): while it
         still runs with its main window shown a while later, it is closed again as closeAsUser()
         does, as a user does whose close came to nothing (a few times at most); then the whole
         time-out is waited. False on time-out. */
-    bool waitForExitAfterClose (int timeoutMs = defaultTimeoutMs);
+    StepResult waitForExitAfterClose (int timeoutMs = defaultTimeoutMs);
 
     /** The exit status once ended: the exit code, or 128 + signal number when a signal ended it;
         -1 while running. */
@@ -284,8 +287,17 @@ public:
 private:
     bool reap (bool block);
     bool waitWhileRunning (const std::function<bool()>& condition, int timeoutMs);
-    bool repeatUntil (const std::function<bool()>& act, const std::function<bool()>& outcome,
-                      const std::function<bool()>& worthRepeating, const char* repeatedLine, int timeoutMs);
+    StepResult repeatUntil (const std::function<StepResult()>& act, const std::function<bool()>& outcome,
+                            const std::function<bool()>& worthRepeating, const char* repeatedLine,
+                            const juce::String& step, int timeoutMs);
+    /** True when the program's message thread sleeps now, waiting for input or a timer. */
+    bool waitsForInput() const;
+    /** The main window found (waited for when it was not yet), or a failure of the step. */
+    StepResult findMainWindow (const juce::String& step);
+    /** The main window as it is now, or a failure of the step when it does not show. */
+    StepResult shownMainWindow (const juce::String& step, ProgramWindow& window);
+    /** Why a wait for the program came to nothing: the time passed, or the program ended. */
+    juce::String whyWaitEnded (int timeoutMs);
 
     pid_t processId = -1;
     int exitStatus = -1;

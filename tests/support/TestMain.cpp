@@ -10,6 +10,7 @@
 #endif
 
 #include <gmock/gmock.h>
+#include <iostream>
 #include <juce_events/juce_events.h>
 
 // Sanitizer settings of every test program, kept beside main so that every test links them:
@@ -43,6 +44,16 @@ int main (int argc, char** argv)
     glorvak::test::PrivateUserFolders userFolders;
 #if GLORVAK_TEST_WINDOWS
     glorvak::test::prepareX11ForWindowTests();
+
+    // On a display smaller than the window tests need, a test waits for the pointer at a point it
+    // can never reach, and fails only after its whole time-out: each test fails at once instead,
+    // saying why. Listing the tests (CTest asks for the list before it runs them) still works.
+    if (const auto reason = glorvak::test::whyScreenIsTooSmall();
+        !reason.empty() && !GTEST_FLAG_GET (list_tests))
+    {
+        std::cerr << "Failure: " << reason << std::endl;
+        return 1;
+    }
 #endif
     juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

@@ -2,7 +2,9 @@
 
 #include "support/ChildProgram.h"
 #include "support/MessagePump.h"
+#include "support/StepResult.h"
 #include "support/WindowManagerRoundTrip.h"
+#include "support/X11TestSetup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,10 +13,25 @@
 
 namespace glorvak::test
 {
-// Runs xdotool (or any program) with the arguments and waits for it; true when it exited with 0.
-inline bool runProgram (const juce::StringArray& arguments)
+/** What a tool run as a step ended with, for its failure: its exit code (or that it was killed)
+    and the start of what it printed. */
+inline juce::String describeToolEnd (const juce::StringArray& arguments, const ChildProgramResult& result)
 {
-    return runChildProgram (arguments).succeeded();
+    auto text = arguments.joinIntoString (" ") +
+                (result.ended ? " ended with " + juce::String (result.exitCode)
+                              : " did not end within " + juce::String (toolTimeLimitMs / 1000) + " s");
+
+    if (const auto printed = result.output.trim(); printed.isNotEmpty())
+        text << " (it printed: " << printed.substring (0, 200) << ")";
+
+    return text;
+}
+
+// Runs xdotool (or any program) with the arguments and waits for it; done when it exited with 0.
+inline StepResult runProgram (const juce::StringArray& arguments)
+{
+    const auto result = runChildProgram (arguments);
+    return result.succeeded() ? StepResult::done() : StepResult::failed (describeToolEnd (arguments, result));
 }
 
 /** As runProgram, with the message loop going on meanwhile, as a program runs while a hand gives
@@ -22,20 +39,20 @@ inline bool runProgram (const juce::StringArray& arguments)
     click's answer can take a dialog away before the second press. (runProgram holds the loop
     until the tool ends, and the X server then hands every event to the window that was under the
     pointer when it came.) Message thread. */
-inline bool runProgramWhileHandlingMessages (const juce::StringArray& arguments)
+inline StepResult runProgramWhileHandlingMessages (const juce::StringArray& arguments)
 {
     std::atomic<bool> ended{false};
-    bool succeeded = false;
+    StepResult result = StepResult::done();
     std::thread tool (
         [&]
         {
-            succeeded = runProgram (arguments);
+            result = runProgram (arguments);
             ended = true;
         });
     // The tool is killed after toolTimeLimitMs, so this wait always ends.
     pumpMessagesUntil ([&] { return ended.load(); }, 2 * toolTimeLimitMs);
     tool.join();
-    return succeeded;
+    return result;
 }
 
 /** Runs an xdotool command given "--shell" and reads its NAME=value lines; empty when it failed. */
@@ -74,21 +91,49 @@ inline bool findWindowCentre (const juce::String& name, juce::Point<int>& centre
     return true;
 }
 
+/** Where the X server has the pointer now ("x:10 y:20 screen:0 window:123"); empty when xdotool failed. */
+inline juce::String pointerLocation()
+{
+    return runChildProgram ({"xdotool", "getmouselocation"}).output.trim();
+}
+
 /** True when the X server has the pointer at a point of the screen now. */
 inline bool pointerIsAt (juce::Point<int> onScreen)
 {
-    return runChildProgram ({"xdotool", "getmouselocation"})
-        .output.startsWith ("x:" + juce::String (onScreen.x) + " y:" + juce::String (onScreen.y) + " ");
+    return pointerLocation().startsWith ("x:" + juce::String (onScreen.x) +
+                                         " y:" + juce::String (onScreen.y) + " ");
+}
+
+/** Done when the pointer can get to a point of the screen; failed at once, saying so, when the
+    point lies off the screen (the X server keeps the pointer on it, and a wait for the pointer to
+    get there would last its whole time-out). */
+inline StepResult pointerCanReach (juce::Point<int> onScreen)
+{
+    const auto size = screenSize();
+    const juce::Rectangle<int> screen (size.width, size.height);
+    return StepResult::check (screen.contains (onScreen),
+                              "the pointer cannot reach " + onScreen.toString() + ": it is off the screen (" +
+                                  juce::String (size.width) + " x " + juce::String (size.height) + ")");
 }
 
 /** The pointer moved through the X server to a point of the screen, waited for until the server
     has it there, with the message loop going on meanwhile. Not "mousemove --sync": that waits for
     the pointer's motion to be reported, and when it is there already, or the move reports none,
     it stalls for seconds before it gives up. Message thread. */
-inline bool movePointerWithXdotool (juce::Point<int> onScreen)
+inline StepResult movePointerWithXdotool (juce::Point<int> onScreen)
 {
-    return runProgram ({"xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y)}) &&
-           pumpMessagesUntil ([onScreen] { return pointerIsAt (onScreen); });
+    const auto step = "pointer moved to " + onScreen.toString();
+
+    if (auto reachable = pointerCanReach (onScreen); !reachable)
+        return reachable.within (step);
+
+    if (auto moved =
+            runProgram ({"xdotool", "mousemove", juce::String (onScreen.x), juce::String (onScreen.y)});
+        !moved)
+        return moved.within (step);
+
+    return StepResult::check (pumpMessagesUntil ([onScreen] { return pointerIsAt (onScreen); }),
+                              step + ": the X server still has it elsewhere (" + pointerLocation() + ")");
 }
 
 enum class AfterTheRaise
@@ -103,17 +148,22 @@ enum class AfterTheRaise
 // The pointer moved through the X server onto a point of the component, its window raised first:
 // other test programs share the display and their windows may lie on top. Keep windows that are
 // pointed at away from the screen's centre, where JUCE puts dialogs.
-inline bool pointWithXdotool (juce::Component& component, juce::Point<int> local,
-                              AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
+inline StepResult pointWithXdotool (juce::Component& component, juce::Point<int> local,
+                                    AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
 {
     if (auto* peer = component.getPeer())
     {
         const auto raised = runProgram (
             {"xdotool", "windowraise", juce::String ((juce::pointer_sized_int)peer->getNativeHandle())});
 
-        if (afterTheRaise == AfterTheRaise::waitForTheWindowManagersAnswer &&
-            !(raised && waitForTheWindowManagersAnswers()))
-            return false;
+        if (afterTheRaise == AfterTheRaise::waitForTheWindowManagersAnswer)
+        {
+            if (!raised)
+                return raised;
+
+            if (!waitForTheWindowManagersAnswers())
+                return StepResult::failed ("window raised: the window manager never answered the raise");
+        }
     }
 
     return movePointerWithXdotool (component.localPointToGlobal (local));
@@ -121,11 +171,13 @@ inline bool pointWithXdotool (juce::Component& component, juce::Point<int> local
 
 // A real mouse click through the X server at a point of the component (1 left, 3 right), its
 // window raised first (see pointWithXdotool).
-inline bool clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1,
-                              AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
+inline StepResult clickWithXdotool (juce::Component& component, juce::Point<int> local, int button = 1,
+                                    AfterTheRaise afterTheRaise = AfterTheRaise::clickAtOnce)
 {
-    return pointWithXdotool (component, local, afterTheRaise) &&
-           runProgram ({"xdotool", "click", juce::String (button)});
+    if (auto pointed = pointWithXdotool (component, local, afterTheRaise); !pointed)
+        return pointed.within ("click on " + component.getName() + " at " + local.toString());
+
+    return runProgram ({"xdotool", "click", juce::String (button)});
 }
 
 /** True when the item of an open popup menu under a point of the screen is drawn highlighted.
@@ -152,26 +204,34 @@ inline bool menuItemIsHighlightedAt (juce::Component& menuWindow, juce::Point<in
     quicker than that, and its click is lost with the menu still open. No hand is that quick: the
     press is held at least a hand's press, and until that time has passed since the menu was
     seen (which is after JUCE made it). False when a step failed or the item never lit up. */
-inline bool pickMenuItemAsAHand (juce::Component& menuWindow, juce::Point<int> onScreen,
-                                 juce::uint32 menuSeenAt)
+inline StepResult pickMenuItemAsAHand (juce::Component& menuWindow, juce::Point<int> onScreen,
+                                       juce::uint32 menuSeenAt)
 {
     constexpr juce::uint32 handPressMs = 100;
     constexpr juce::uint32 menuTakesReleasesAfterMs = 250;
+    const auto step = "menu item at " + onScreen.toString() + " picked";
 
-    if (!movePointerWithXdotool (onScreen) ||
-        !pumpMessagesUntil ([&] { return menuItemIsHighlightedAt (menuWindow, onScreen); }))
-        return false;
+    if (auto moved = movePointerWithXdotool (onScreen); !moved)
+        return moved.within (step);
 
-    if (!runProgram ({"xdotool", "mousedown", "1"}) ||
-        !pumpMessagesUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+    if (!pumpMessagesUntil ([&] { return menuItemIsHighlightedAt (menuWindow, onScreen); }))
+        return StepResult::failed (step + ": the item under the pointer never lit up");
+
+    if (auto pressed = runProgram ({"xdotool", "mousedown", "1"}); !pressed)
     {
         runProgram ({"xdotool", "mouseup", "1"});
-        return false;
+        return pressed.within (step);
+    }
+
+    if (!pumpMessagesUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+    {
+        runProgram ({"xdotool", "mouseup", "1"});
+        return StepResult::failed (step + ": the press never reached the menu");
     }
 
     const auto pressedAt = juce::Time::getMillisecondCounter();
     const auto releaseAt = juce::jmax (pressedAt + handPressMs, menuSeenAt + menuTakesReleasesAfterMs + 1);
     pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() > releaseAt; });
-    return runProgram ({"xdotool", "mouseup", "1"});
+    return runProgram ({"xdotool", "mouseup", "1"}).within (step);
 }
 } // namespace glorvak::test

@@ -551,8 +551,8 @@ juce::PopupMenu BankView::makeRowMenu (int row)
     menu.addSeparator();
     TableRows::addItem<BankView> (menu, TRANS ("Delete"), !isBankEmpty (row), *this,
                                   [row] (BankView& v) { v.deleteRow (row); });
-    TableRows::addItem<BankView> (menu, TRANS ("Rename"), true, *this,
-                                  [row] (BankView& v) { v.editRowName (row); });
+    TableRows::addItem<BankView> (menu, TRANS ("Rename"), TableRows::canEditName (*table, nameColumn, row),
+                                  *this, [row] (BankView& v) { v.editRowName (row); });
     return menu;
 }
 

@@ -323,7 +323,8 @@ juce::PopupMenu BankCollectionPage::makeRowMenu (int row)
 
     ui::TableRows::addItem<BankCollectionPage> (menu, TRANS ("Delete"), true, *this,
                                                 [row] (BankCollectionPage& p) { p.deleteRow (row); });
-    ui::TableRows::addItem<BankCollectionPage> (menu, TRANS ("Rename"), true, *this,
+    ui::TableRows::addItem<BankCollectionPage> (menu, TRANS ("Rename"),
+                                                ui::TableRows::canEditName (*table, nameColumn, row), *this,
                                                 [row] (BankCollectionPage& p) { p.editRowName (row); });
     return menu;
 }

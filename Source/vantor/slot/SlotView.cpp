@@ -216,9 +216,9 @@ ui::NameCell* SlotView::getNameCell (int row) const
 
 bool SlotView::isRowEnabled (int row) const
 {
-    auto* cell = getNameCell (row);
-    return cell != nullptr && cell->isEnabled() && cell->getParentComponent() != nullptr &&
-           cell->getParentComponent()->isEnabled();
+    // A row holds audio exactly when its name can be edited: one rule for the menu, F2 and the
+    // double click.
+    return ui::TableRows::canEditName (*table, nameColumn, row);
 }
 
 bool SlotView::isRowLoop (int row) const

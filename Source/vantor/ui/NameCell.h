@@ -28,8 +28,8 @@ namespace vantor::ui
     cell shown for another row drops its edit, as a label whose text is set does; so does a cell
     whose row is disabled while its name is edited (its SLOT cleared, or swapped away for an empty
     one): a disabled editor cannot take the keys, and the name typed belonged to a SLOT that has
-    left the row. Its editor opens only while the cell is enabled (TableRows::showNameEditor, and
-    the label's own double click).
+    left the row. Its editor opens only while the cell is enabled: the one rule of
+    TableRows::editableNameCell, which F2 and the row menus ask, and the label's own double click.
     Threads: message thread. */
 class NameCell : public MarqueeLabel, private juce::FocusChangeListener
 {

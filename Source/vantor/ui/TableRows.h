@@ -49,16 +49,31 @@ struct TableRows
         table.repaintRow (row);
     }
 
-    /** Opens the editor of the row's name cell when the cell exists and is enabled, as its row's
-        menu offers "Rename" only then. A disabled row (a SLOT without audio) would get an editor
-        that cannot take the keyboard focus: JUCE hands the focus to the window's first focusable
-        component instead (the BANK table, drawn focused), while the label, modal with its editor,
-        receives the keys and passes them on to the table behind it, where they act on a row drawn
-        without the focus; and the next click only ends that modal state. */
+    /** The row's name cell when its name can be edited now, else nullptr: the one rule behind
+        F2, the row menu's Rename and the cell's double click. The cell must exist and be enabled,
+        and a row disabled as a whole (a SLOT without audio) disables its cells with it. A
+        disabled row's editor could not take the keyboard focus: JUCE would hand the focus to the
+        window's first focusable component instead (the BANK table, drawn focused), while the
+        label, modal with its editor, received the keys and passed them on to the table behind
+        it, where they acted on a row drawn without the focus; and the next click only ended that
+        modal state. */
+    static juce::Label* editableNameCell (juce::TableListBox& table, int columnId, int row)
+    {
+        auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (columnId, row));
+        return cell != nullptr && cell->isEnabled() ? cell : nullptr;
+    }
+
+    /** True when the row's name can be edited now (editableNameCell). */
+    static bool canEditName (juce::TableListBox& table, int columnId, int row)
+    {
+        return editableNameCell (table, columnId, row) != nullptr;
+    }
+
+    /** Opens the editor of the row's name cell when its name can be edited (editableNameCell), as
+        the row's menu offers "Rename" only then. */
     static void showNameEditor (juce::TableListBox& table, int columnId, int row)
     {
-        if (auto* cell = dynamic_cast<juce::Label*> (table.getCellComponent (columnId, row));
-            cell != nullptr && cell->isEnabled())
+        if (auto* cell = editableNameCell (table, columnId, row))
             cell->showEditor();
     }
 
