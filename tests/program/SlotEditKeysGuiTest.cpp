@@ -108,6 +108,31 @@ void PrintTo (const ClosedEntry& entry, std::ostream* out)
     *out << entry.name;
 }
 
+/** True when two captures of the same area differ nowhere by more than a shade: an entry that
+    closed shows its text as before, while its editor would show the typed text, a caret or a
+    selection; the box around the BEAT entry may come back a shade apart along an edge. */
+bool looksAlike (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    constexpr int shade = 8;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y);
+            const auto q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) > shade ||
+                std::abs (p.getGreen() - q.getGreen()) > shade ||
+                std::abs (p.getBlue() - q.getBlue()) > shade)
+                return false;
+        }
+
+    return true;
+}
+
 /** The program on a full data folder, in its window; the SLOT table takes the keys by a click on
     a SLOT. */
 class SlotEditKeys : public ProgramTest
@@ -281,9 +306,13 @@ TEST_P (EntryClosed, GivesTheKeysBackToTheSlotTable)
             << "the switch never showed turned on";
     }
 
+    // As the entry and the waveform show once painted, the pointer away.
     ASSERT_TRUE (restMouse (*run, *layout));
-    const auto entryBeforeOpening = captureInMainWindow (*run, entry);
-    const auto waveformBeforeOpening = captureInMainWindow (*run, layout->waveform());
+    const auto entryBeforeOpening =
+        waitForSteadyCapture (*run, [&] { return captureInMainWindow (*run, entry); });
+    const auto waveformBeforeOpening =
+        waitForSteadyCapture (*run, [&] { return captureInMainWindow (*run, layout->waveform()); });
+    ASSERT_TRUE (entryBeforeOpening.isValid() && waveformBeforeOpening.isValid());
     ASSERT_TRUE (run->click (entry.getCentre()));
     ASSERT_TRUE (waitForSlotRowLook (*run, *layout, edited, RowLook::selectedWithoutKeys))
         << "the entry took the keys; " << describeSlotRows (*run, *layout);
@@ -312,10 +341,10 @@ TEST_P (EntryClosed, GivesTheKeysBackToTheSlotTable)
             ASSERT_TRUE (restMouse (*run, *layout));
             ASSERT_TRUE (waitForSteadyCapture (
                              *run, [&] { return captureInMainWindow (*run, entry); },
-                             [&] (const juce::Image& now)
-                             { return differingShare (now, entryBeforeOpening) == 0.0; })
+                             [&] (const juce::Image& now) { return looksAlike (now, entryBeforeOpening); })
                              .isValid())
-                << "the entry never showed as before it opened";
+                << "the entry never showed as before it opened: "
+                << describeDifference (entryBeforeOpening, captureInMainWindow (*run, entry));
             break;
     }
 

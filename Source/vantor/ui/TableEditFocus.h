@@ -27,7 +27,7 @@ struct TableEditFocus
 
     /** Called as a press lands on an editor beside the table whose parts are for the mouse only
         (SLOT EDIT's buttons, knob and waveform), once JUCE has given the keys to whatever part
-        there takes them: the table keeps the keys, or takes them back at once. */
+        there takes them: the table takes the keys back at once, as a click on it would. */
     static void keepAfterPress (juce::Component& table);
 };
 } // namespace vantor::ui
