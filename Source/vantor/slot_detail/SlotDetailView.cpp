@@ -295,15 +295,18 @@ void SlotDetailView::giveKeysHome()
 void SlotDetailView::keepKeysHomeAfterPress (const juce::MouseEvent& press)
 {
     // JUCE has already given the keys to the first part here that takes them, such as the text box
-    // of Start or of the gain, whose slider would then step its value on each arrow key. Only the
-    // editor of an entry open for typing keeps them when pressed; an entry that a press opens
-    // takes them as it opens.
+    // of Start or of the gain, whose slider would then step its value on each arrow key. Only an
+    // entry keeps them: the editor of one open for typing, or a text box that this press opens
+    // (BPM, BEAT, Start, End, gain), whose editor takes them as the button goes up.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const auto pressedIntoEntry =
+    const auto pressedIntoEditor =
         dynamic_cast<juce::TextEditor*> (focused) != nullptr &&
         (press.eventComponent == focused || focused->isParentOf (press.eventComponent));
+    auto* textBox = dynamic_cast<juce::Label*> (press.eventComponent);
+    const auto pressedOntoEntry =
+        textBox != nullptr && textBox->isEnabled() && textBox->isEditableOnSingleClick();
 
-    if (pressedIntoEntry)
+    if (pressedIntoEditor || pressedOntoEntry)
         return;
 
     if (auto* table = keysHome.getComponent())
