@@ -316,6 +316,12 @@ TEST_P (EntryClosed, GivesTheKeysBackToTheSlotTable)
     ASSERT_TRUE (run->click (entry.getCentre()));
     ASSERT_TRUE (waitForSlotRowLook (*run, *layout, edited, RowLook::selectedWithoutKeys))
         << "the entry took the keys; " << describeSlotRows (*run, *layout);
+    // The press focuses the text box, and its editor opens (its text selected) as the button goes
+    // up: what is typed before would be lost.
+    ASSERT_TRUE (waitUntilAreaChanged (
+                     *run, *layout, [&] { return captureInMainWindow (*run, entry); }, entryBeforeOpening)
+                     .isValid())
+        << "the entry never opened for typing";
 
     ASSERT_TRUE (run->typeText (closed.typed) && run->key (closed.closingKey));
 
