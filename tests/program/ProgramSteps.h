@@ -939,4 +939,23 @@ protected:
 
     ProgramUser user;
 };
+//==============================================================================
+/** How the SLOT rows A to D show on the screen, for a failure message. */
+inline juce::String describeSlotRows (const ProgramRun& run, WindowLayout& layout)
+{
+    juce::String text;
+
+    for (int row = 0; row < 4; ++row)
+        text << "row " << juce::String::charToString ((juce::juce_wchar) ('A' + row)) << ": "
+             << describeRowLook (rowLookOnScreen (run, layout.slotRowBounds (row))) << "; ";
+
+    return text;
+}
+
+/** Waits until a SLOT row shows so on the screen; false when it never does. */
+inline bool waitForSlotRowLook (ProgramRun& run, WindowLayout& layout, int row, RowLook look)
+{
+    return run.waitUntil ([&] { return rowLookOnScreen (run, layout.slotRowBounds (row)) == look; });
+}
+
 } // namespace glorvak::test

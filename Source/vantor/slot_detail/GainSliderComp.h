@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vantor/slot_detail/WithTextEntryEnd.h"
 #include "vantor/ui/LookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +19,7 @@ class GainSliderComp : public juce::Component
 {
 public:
     /** The knob, with its own text conversion: the number alone, two decimals. */
-    class Slider : public juce::Slider
+    class Slider : public WithTextEntryEnd<juce::Slider>
     {
     public:
         Slider() = default;

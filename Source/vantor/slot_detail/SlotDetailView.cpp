@@ -172,13 +172,14 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     gainSlider = std::make_unique<GainSliderComp> ("gainSlider");
     addAndMakeVisible (*gainSlider);
     gainSlider->getSlider()->addListener (this);
+    gainSlider->getSlider()->onTextEntryClosed = [this] { giveKeysHome(); };
 
     bpmLabel = std::make_unique<BpmLabel> ("bpmLabel", juce::String());
     addAndMakeVisible (*bpmLabel);
     bpmLabel->addListener (this);
     bpmLabel->onEditorHide = [this] { giveKeysHome(); };
 
-    beatComboBox = std::make_unique<juce::ComboBox> ("beatComboBox");
+    beatComboBox = std::make_unique<WithTextEntryEnd<juce::ComboBox>> ("beatComboBox");
     addAndMakeVisible (*beatComboBox);
     beatComboBox->setEnabled (false);
     beatComboBox->setEditableText (true);
@@ -187,6 +188,7 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     beatComboBox->addItemList (common::BeatChoices, 1);
     beatComboBox->setSelectedId (0, juce::dontSendNotification);
     beatComboBox->addListener (this);
+    beatComboBox->onTextEntryClosed = [this] { giveKeysHome(); };
 
     halfBeatButton = makeTextButton ("halfBeatButton", "1/2x");
     doubleBeatButton = makeTextButton ("doubleBeatButton", "2x");
@@ -240,10 +242,13 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     thumbnail->setTransportSource (player->getTransportSource());
 
     registerTourTargets();
+    addMouseListener (&pressWatcher, true);
 }
 
 SlotDetailView::~SlotDetailView()
 {
+    removeMouseListener (&pressWatcher);
+
     if (registeredWith != nullptr)
         registeredWith->removeListener (this);
 
@@ -285,6 +290,27 @@ void SlotDetailView::giveKeysHome()
     // unless a click elsewhere ended the entry and chose its own target.
     if (auto* table = keysHome.getComponent())
         ui::TableEditFocus::returnAfterEdit (*table);
+}
+
+void SlotDetailView::keepKeysHomeAfterPress (const juce::MouseEvent& press)
+{
+    // JUCE has already given the keys to the first part here that takes them, such as the text box
+    // of Start or of the gain, whose slider would then step its value on each arrow key. Only an
+    // entry keeps them: the editor of one open for typing, or a text box that this press opens
+    // (BPM, BEAT, Start, End, gain), whose editor takes them as the button goes up.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto pressedIntoEditor =
+        dynamic_cast<juce::TextEditor*> (focused) != nullptr &&
+        (press.eventComponent == focused || focused->isParentOf (press.eventComponent));
+    auto* textBox = dynamic_cast<juce::Label*> (press.eventComponent);
+    const auto pressedOntoEntry =
+        textBox != nullptr && textBox->isEnabled() && textBox->isEditableOnSingleClick();
+
+    if (pressedIntoEditor || pressedOntoEntry)
+        return;
+
+    if (auto* table = keysHome.getComponent())
+        ui::TableEditFocus::keepAfterPress (*table);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 #include "vantor/slot_detail/GainSliderComp.h"
 #include "vantor/slot_detail/TimeSliderComp.h"
+#include "vantor/slot_detail/WithTextEntryEnd.h"
 #include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailObserver.h"
 
@@ -78,9 +79,12 @@ public:
 
     void localeChanged() override;
 
-    /** The SLOT table, which takes the keys back once an entry (BPM, Start, End) closes by Return
-        or Escape, as it does after a rename, so that the keys act where a row is drawn focused.
-        Given by the composition root: the editor knows no other view. Held weakly. */
+    /** The SLOT table, which keeps the keys: the editor's parts are for the mouse. A press on any
+        part leaves them there (or gives them back), unless it lands in an entry open for typing
+        (BPM, BEAT, Start, End, gain); an entry takes them only while it is open, and gives them
+        back as it closes by Return or Escape, as a rename does, so that the keys act where a row
+        is drawn focused. Given by the composition root: the editor knows no other view. Held
+        weakly. */
     void setKeysHome (juce::Component& table);
 
     void paint (juce::Graphics& g) override;
@@ -129,6 +133,20 @@ private:
     void moveEndMarker (double seconds, juce::NotificationType notification);
     void registerTourTargets();
     void giveKeysHome();
+    void keepKeysHomeAfterPress (const juce::MouseEvent& press);
+
+    /** Sees each press on the editor and on every part of it. */
+    struct PressWatcher : public juce::MouseListener
+    {
+        explicit PressWatcher (SlotDetailView& viewToTell)
+            : view (viewToTell)
+        {
+        }
+
+        void mouseDown (const juce::MouseEvent& press) override { view.keepKeysHomeAfterPress (press); }
+
+        SlotDetailView& view; // owns the watcher
+    };
 
     ISlotDetailCommandDispathcer* dispatcher;
     SlotDetailViewModel* registeredWith = nullptr;
@@ -146,13 +164,14 @@ private:
     bool loopAllowed = false;
     std::unique_ptr<GainSliderComp> gainSlider;
     std::unique_ptr<BpmLabel> bpmLabel;
-    std::unique_ptr<juce::ComboBox> beatComboBox;
+    std::unique_ptr<WithTextEntryEnd<juce::ComboBox>> beatComboBox;
     std::unique_ptr<juce::DrawableButton> halfBeatButton, doubleBeatButton;
     std::unique_ptr<juce::ToggleButton> bpmCalcButton;
     std::unique_ptr<juce::DrawableButton> hintButton;
     std::unique_ptr<juce::DrawableButton> calcBpmButton;
     std::unique_ptr<juce::Drawable> tabImage;
     std::unique_ptr<juce::Drawable> headerLineImage;
+    PressWatcher pressWatcher{*this};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SlotDetailView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotDetailView)

@@ -28,21 +28,6 @@ juce::String TimeSliderComp::Slider::getTextFromValue (double value)
     return ui::formatPlaybackTime (value);
 }
 
-void TimeSliderComp::Slider::lookAndFeelChanged()
-{
-    juce::Slider::lookAndFeelChanged();
-
-    // JUCE makes the text box anew on each change of look or colour; each new one reports the end
-    // of its editor.
-    for (auto* child : getChildren())
-        if (auto* textBox = dynamic_cast<juce::Label*> (child))
-            textBox->onEditorHide = [this]
-            {
-                if (onTextEntryClosed)
-                    onTextEntryClosed();
-            };
-}
-
 //==============================================================================
 TimeSliderComp::TimeSliderComp (const juce::String& componentName)
     : juce::Component (componentName)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "vantor/slot_detail/WithTextEntryEnd.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 
 namespace vantor
@@ -21,7 +22,7 @@ class TimeSliderComp : public juce::Component
 {
 public:
     /** The field: a bar whose whole face is the editable text. */
-    class Slider : public juce::Slider
+    class Slider : public WithTextEntryEnd<juce::Slider>
     {
     public:
         Slider() = default;
@@ -31,11 +32,6 @@ public:
             keep the present value. */
         double getValueFromText (const juce::String& text) override;
         juce::String getTextFromValue (double value) override;
-        void lookAndFeelChanged() override;
-
-        /** Called as the typed entry closes, by Return, Escape or a loss of the focus, before a
-            typed value is reported. */
-        std::function<void()> onTextEntryClosed;
     };
 
     explicit TimeSliderComp (const juce::String& componentName);

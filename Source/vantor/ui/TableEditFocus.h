@@ -24,5 +24,10 @@ struct TableEditFocus
     /** Called while an editor is about to be hidden (the editor still has the focus), with the
         table whose keys it took. */
     static void returnAfterEdit (juce::Component& table);
+
+    /** Called as a press lands on an editor beside the table whose parts are for the mouse only
+        (SLOT EDIT's buttons, knob and waveform), once JUCE has given the keys to whatever part
+        there takes them: the table takes the keys back at once, as a click on it would. */
+    static void keepAfterPress (juce::Component& table);
 };
 } // namespace vantor::ui
