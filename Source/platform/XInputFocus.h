@@ -20,12 +20,12 @@ bool holdsInputFocus (const juce::ComponentPeer& peer);
     its owner, keeps it there when the owner is raised, and lets it take the input focus from
     the owner.
 
-    JUCE 7.0.5 gives its windows no owner. To openbox a dialog mapped while the user works in
-    another window of the program (a click, a key) is then a stranger stealing the focus: its
-    focus-stealing prevention stacks it just below the focused window and leaves the focus there.
-    JUCE then takes the focus for the window it has made modal all the same (XSetInputFocus, on
-    the next click into the window beneath), and even without it hands every key typed into a
-    window its modal dialog blocks to that dialog: Return meant for the window the user sees
-    answers the dialog beneath it. Nothing without a display. Message thread. */
+    JUCE 7.0.5 gives its windows no owner. A click into a window that a modal dialog blocks then
+    makes openbox raise that window above the dialog, as it raises any window clicked, while JUCE
+    answers the click by setting X's input focus on the dialog (XSetInputFocus) and asking openbox
+    to activate it, which openbox's focus-stealing prevention does not do for a window nothing
+    relates to the one the user works in. X sends the keys to the dialog beneath, and JUCE hands
+    even the keys typed into the blocked window to its modal dialog: Return meant for the window
+    the user sees answers the dialog. Nothing without a display. Message thread. */
 void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner);
 } // namespace platform
