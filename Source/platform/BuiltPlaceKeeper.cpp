@@ -174,12 +174,13 @@ private:
 
         // A showing already heard of comes first: from then on the place is meant.
         showing.readEvents();
+        const auto stillKept = find (window);
 
-        if (find (window) == windows.end())
+        if (stillKept == windows.end())
             return;
 
         // Back where it was, in X too. The move this makes reaches here again at its own place.
-        const auto place = find (window)->place;
+        const auto place = stillKept->place;
         window.setCentrePosition (place);
     }
 
