@@ -21,9 +21,11 @@ namespace platform
     was, its size stays. Once X has shown it, the window is let go for good: every place it takes
     from then on is meant (the user moving it with the window manager, the program placing it),
     also while X does not show it again (minimised, on another desktop, hidden until its next
-    use). Each move of a kept window while its centre is not where it was asks X once whether it
-    shows the window, and so does each refresh tick of the window while it is visible and kept:
-    the window is let go before its first paint.
+    use). X says when it first shows the window: the keeper listens on a connection of its own for
+    the window's VisibilityNotify, which X sends once the mapped window turns viewable. The
+    window's own MapNotify does not tell it: openbox maps the window inside its frame before it
+    maps the frame. So the keeper asks X once, when it starts keeping a window, and a window that X
+    never shows costs nothing more.
 
     Call it when the window has just been put on the desktop at its place; calling it again for a
     window kept already, or for one X has shown, changes nothing. The window is let go when it is

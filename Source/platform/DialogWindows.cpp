@@ -3,6 +3,7 @@
 #include "platform/BuiltPlaceKeeper.h"
 #include "platform/DeletedBeforeDesktop.h"
 #include "platform/FocusHandBack.h"
+#include "platform/XInputFocus.h"
 
 #include <algorithm>
 #include <memory>
@@ -265,6 +266,31 @@ bool isPointerOn (const juce::Component* dialog)
     return dialog->isShowing() && dialog->getScreenBounds().contains (position.roundToInt());
 }
 
+/** Names the window the user works in as the owner of a dialog about to be shown: the front one
+    of the program's modal windows (a file chooser, another dialog), else the one the keys are in,
+    as JUCE has it. The window manager reads it when it takes the dialog's window in, so only a
+    window not shown yet is given one (see XInputFocus.h, makeTransientFor). */
+void nameOwner (const juce::Component& dialog)
+{
+    auto* dialogPeer = dialog.getPeer();
+
+    if (dialogPeer == nullptr || dialog.isVisible())
+        return;
+
+    for (auto* window :
+         {juce::Component::getCurrentlyModalComponent (0), juce::Component::getCurrentlyFocusedComponent()})
+    {
+        if (window == nullptr || !window->isShowing())
+            continue;
+
+        if (auto* peer = window->getPeer(); peer != nullptr && peer != dialogPeer)
+        {
+            makeTransientFor (*dialogPeer, *peer);
+            return;
+        }
+    }
+}
+
 std::function<void (int)> answering (std::shared_ptr<juce::Component::SafePointer<juce::Component>> dialog,
                                      std::function<void (int)> onAnswer)
 {
@@ -297,6 +323,7 @@ void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
 
+    nameOwner (window);
     keepBuiltPlace (window);
 }
 
@@ -327,6 +354,13 @@ std::shared_ptr<void> noteFocusForModalWindow()
     JUCE_ASSERT_MESSAGE_THREAD
     noteFocusOwner();
     return std::shared_ptr<void> (nullptr, [] (void*) { handFocusBack(); });
+}
+
+std::shared_ptr<void> noteFocusForModalWindow (const juce::TopLevelWindow& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    nameOwner (window);
+    return noteFocusForModalWindow();
 }
 
 } // namespace platform

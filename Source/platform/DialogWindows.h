@@ -33,6 +33,11 @@ void holdOffDesktop (juce::TopLevelWindow& window);
     the window enters its modal state, which gives it the keyboard focus: only a window on the
     desktop can take that. A window already on the desktop (one shown again) stays as it is. The
     window stays where it was put while the window manager takes it in (keepBuiltPlace).
+
+    The window the user works in (the front one of the program's modal windows, else the one with
+    the keys) becomes the owner of a window not shown yet, for the window manager: the dialog then
+    shows above it and stays there, and may take the keys from it. Without an owner, openbox left a
+    dialog beneath the window the user had just clicked, while JUCE gave the dialog the keys.
     Message thread. */
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
 
@@ -71,4 +76,8 @@ void showMessageBox (const juce::MessageBoxOptions& options, std::function<void 
     the note is dropped: keep it until the window's answer has been handled (a dialog opened by
     the answer keeps the note of the first). Message thread, also for the drop. */
 std::shared_ptr<void> noteFocusForModalWindow();
+
+/** The same for a window on the desktop that is about to be shown: it also gets the owner a
+    dialog gets in putOnDesktopAsBuilt. Message thread. */
+std::shared_ptr<void> noteFocusForModalWindow (const juce::TopLevelWindow& window);
 } // namespace platform

@@ -20,4 +20,18 @@ bool holdsInputFocus (const juce::ComponentPeer& peer)
     XGetInputFocus (display, &focused, &revertTo);
     return focused == window;
 }
+
+void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* display = displayOfJuce();
+    const auto dialogWindow = (::Window) (juce::pointer_sized_uint)dialog.getNativeHandle();
+    const auto ownerWindow = (::Window) (juce::pointer_sized_uint)owner.getNativeHandle();
+
+    if (display == nullptr || dialogWindow == 0 || ownerWindow == 0 || dialogWindow == ownerWindow)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSetTransientForHint (display, dialogWindow, ownerWindow);
+}
 } // namespace platform

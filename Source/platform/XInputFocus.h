@@ -14,4 +14,18 @@ namespace platform
     focused window itself says it all, and one question answers it. False without a display.
     Message thread. */
 bool holdsInputFocus (const juce::ComponentPeer& peer);
+
+/** Tells the window manager that the dialog's window belongs to the owner's (WM_TRANSIENT_FOR),
+    before the dialog's window is first mapped: the window manager then stacks the dialog above
+    its owner, keeps it there when the owner is raised, and lets it take the input focus from
+    the owner.
+
+    JUCE 7.0.5 gives its windows no owner. A click into a window that a modal dialog blocks then
+    makes openbox raise that window above the dialog, as it raises any window clicked, while JUCE
+    answers the click by setting X's input focus on the dialog (XSetInputFocus) and asking openbox
+    to activate it, which openbox's focus-stealing prevention does not do for a window nothing
+    relates to the one the user works in. X sends the keys to the dialog beneath, and JUCE hands
+    even the keys typed into the blocked window to its modal dialog: Return meant for the window
+    the user sees answers the dialog. Nothing without a display. Message thread. */
+void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner);
 } // namespace platform

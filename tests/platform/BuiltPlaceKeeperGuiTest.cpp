@@ -2,7 +2,8 @@
 // takes every place it is given once X has shown it, also while X does not show it again. The
 // first is planted as a window manager brings it about: the dialog's window is put into a frame
 // at the screen's corner that X does not show before JUCE maps it, and JUCE reads its place from
-// there.
+// there. And the keeper waits for the dialog to be shown without asking X again and again: a
+// dialog that X never shows costs no question while nothing happens to it.
 
 #include "platform/DialogWindows.h"
 
@@ -13,12 +14,38 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 // Xlib last: its macros (None, Bool) break the GoogleTest and JUCE headers after it.
 #include "platform/OwnXConnectionTest.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+/** How often the program's own code (the platform room, linked into this test program) asked X
+    for a window's attributes, on any connection but the test's own: the one question the keeper
+    asks of a window it keeps. JUCE's own calls go through the library it opens itself and are not
+    counted. */
+std::atomic<int> questionsByTheProgram{0};
+::Display* testsOwnDisplay = nullptr; // the fixture's, while a test runs
+} // namespace
+
+/** Counts the question and hands it on to Xlib's own function: the definition in the program
+    comes before the shared library's for every call the program's code makes. */
+extern "C" Status XGetWindowAttributes (Display* display, ::Window window, XWindowAttributes* attributes)
+{
+    using Question = Status (*) (Display*, ::Window, XWindowAttributes*);
+    static const auto xlibs = reinterpret_cast<Question> (dlsym (RTLD_NEXT, "XGetWindowAttributes"));
+
+    if (display != testsOwnDisplay)
+        ++questionsByTheProgram;
+
+    return xlibs (display, window, attributes);
+}
 
 namespace
 {
@@ -110,6 +137,7 @@ protected:
 
         juce::LookAndFeel::setDefaultLookAndFeel (&paintNotingLook);
         look = &paintNotingLook;
+        testsOwnDisplay = ownDisplay;
     }
 
     /** Opens the dialog by the road under test and notes its place, before JUCE has heard from X. */
@@ -138,6 +166,7 @@ protected:
         EXPECT_TRUE (pumpMessagesUntil ([this] { return dialog == nullptr; })) << "the message box stayed";
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         look = nullptr;
+        testsOwnDisplay = nullptr;
 
         if (ownDisplay != nullptr && frame != 0)
         {
@@ -188,6 +217,19 @@ protected:
         XSync (ownDisplay, False);
     }
 
+    /** Opens the dialog into a frame that X does not show (putIntoUnshownFrame) and waits until
+        JUCE and X agree on its place: JUCE has read it from the frame, and the keeper has had its
+        say. */
+    void openInUnshownFrameUntilJuceReadsItsPlace()
+    {
+        ASSERT_NO_FATAL_FAILURE (
+            open ([this] (juce::Component& window)
+                  { putIntoUnshownFrame ((::Window) (juce::pointer_sized_uint)window.getWindowHandle()); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return placeInX() == dialog->getScreenPosition(); }))
+            << "JUCE and X never agreed on the dialog's place: JUCE " << dialog->getScreenBounds().toString()
+            << ", X " << placeInX().toString();
+    }
+
     /** Unmaps the shown dialog's window on the test's own connection, so that the window manager
         lets it go: it is then the root's child, out of any frame. JUCE still has the dialog
         showing and modal. */
@@ -213,14 +255,8 @@ protected:
 
 TEST_P (BuiltPlaceKeeperGui, APlaceReadBeforeXFirstShowsTheDialogIsTakenBack)
 {
-    ASSERT_NO_FATAL_FAILURE (
-        open ([this] (juce::Component& window)
-              { putIntoUnshownFrame ((::Window) (juce::pointer_sized_uint)window.getWindowHandle()); }));
-
     // Until JUCE has read the place, X has the dialog at the corner and JUCE where it was.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return placeInX() == dialog->getScreenPosition(); }))
-        << "JUCE and X never agreed on the dialog's place: JUCE " << dialog->getScreenBounds().toString()
-        << ", X " << placeInX().toString();
+    ASSERT_NO_FATAL_FAILURE (openInUnshownFrameUntilJuceReadsItsPlace());
     EXPECT_EQ (dialog->getScreenBounds().getCentre(), builtCentre)
         << "the dialog took the corner it was read at: " << dialog->getScreenBounds().toString();
 }
@@ -252,6 +288,30 @@ TEST_P (BuiltPlaceKeeperGui, APlaceTheWindowManagerGivesTheShownDialogIsItsNewOn
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->getScreenPosition() == target; }))
         << "the dialog did not stay where the window manager moved it: "
         << dialog->getScreenBounds().toString();
+}
+
+TEST_P (BuiltPlaceKeeperGui, ADialogXNeverShowsCostsNoQuestionWhileNothingHappensToIt)
+{
+    // JUCE has mapped the window and read its place from the frame: from here on, nothing happens
+    // to the dialog.
+    ASSERT_NO_FATAL_FAILURE (openInUnshownFrameUntilJuceReadsItsPlace());
+    ASSERT_FALSE (isViewable (*dialog)) << "X shows the dialog, which lies in a frame it does not show";
+
+    // The dialog's refresh ticks, which run whether X shows it or not.
+    int ticks = 0;
+    const juce::VBlankAttachment tickCounter (dialog.getComponent(), [&ticks] { ++ticks; });
+    ASSERT_TRUE (pumpMessagesUntil ([&ticks] { return ticks >= 1; })) << "the dialog's refresh never ticked";
+    const auto questionsBefore = questionsByTheProgram.load();
+    const auto ticksBefore = ticks;
+    constexpr int ticksWatched = 30;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ticks >= ticksBefore + ticksWatched; }))
+        << "the dialog's refresh stopped after " << ticks - ticksBefore << " ticks";
+
+    EXPECT_EQ (questionsByTheProgram.load() - questionsBefore, 0)
+        << "the program asked X about a window while nothing happened to it, over " << ticks - ticksBefore
+        << " refresh ticks of a dialog X never shows";
+    EXPECT_EQ (dialog->getScreenBounds().getCentre(), builtCentre)
+        << "the dialog took the corner it was read at: " << dialog->getScreenBounds().toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Roads, BuiltPlaceKeeperGui, ::testing::ValuesIn (roads),

@@ -135,7 +135,11 @@ LoopbackHttpServer::~LoopbackHttpServer()
     signalThreadShouldExit();
     release();
     stopThread (requestTimeoutMs);
-    pool.removeAllJobs (true, requestTimeoutMs);
+
+    // Each answer ends by itself: a held one on the exit signal, a request read within its time.
+    for (auto& thread : answering)
+        thread.join();
+
     listener.close();
 }
 
@@ -212,7 +216,7 @@ void LoopbackHttpServer::run()
         std::shared_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
 
         if (connection != nullptr)
-            pool.addJob ([this, connection] { serve (*connection); });
+            answering.emplace_back ([this, connection] { serve (*connection); });
     }
 }
 

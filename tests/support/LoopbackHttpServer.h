@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace glorvak::test
@@ -12,9 +13,11 @@ namespace glorvak::test
 // connection with a scripted response (one per path, or one for every other path) and records the
 // raw request it received. Each connection is closed after its answer.
 //
-// Threads: one thread accepts, a small pool answers (so a held answer does not block the others);
-// every public method may be called from the test's thread. The recorded requests and the script
-// are guarded by one lock.
+// Threads: one thread accepts, and each connection is answered on a thread of its own (so a held
+// answer does not block the others), which the destructor joins: a JUCE thread pool gives its idle
+// threads half a second to end and then kills them, which a busy machine sometimes made it do, and
+// a killed JUCE thread ends the process. Every public method may be called from the test's thread.
+// The recorded requests and the script are guarded by one lock.
 class LoopbackHttpServer : private juce::Thread
 {
 public:
@@ -97,7 +100,7 @@ private:
 
     juce::StreamingSocket listener;
     bool listening = false;
-    juce::ThreadPool pool{4};
+    std::vector<std::thread> answering; // the accepting thread's, joined once it has ended
 
     mutable juce::CriticalSection lock;
     Response fallback;

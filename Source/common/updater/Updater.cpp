@@ -38,6 +38,16 @@ void quitApplication()
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
 }
+
+/** Every dialog of the updater starts here, held off the desktop: its parts come next, and its
+    window is made once, at its final size (see platform::putOnDesktopAsBuilt). Message thread. */
+std::unique_ptr<juce::AlertWindow> makeHeldOffDialog (const juce::String& title, const juce::String& message,
+                                                      juce::MessageBoxIconType icon)
+{
+    auto dialog = std::make_unique<juce::AlertWindow> (title, message, icon);
+    platform::holdOffDesktop (*dialog);
+    return dialog;
+}
 } // namespace
 
 //==============================================================================
@@ -286,9 +296,8 @@ void Updater::offerUpdate (const UpdateInfo& info, bool automatic)
 std::unique_ptr<juce::AlertWindow> Updater::makeUpdateDialog (const juce::String& message, bool automatic)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto dialog = std::make_unique<juce::AlertWindow> (TRANS ("A new version is available"), message,
-                                                       juce::MessageBoxIconType::QuestionIcon);
-    platform::holdOffDesktop (*dialog); // its parts come next, see putOnDesktopAsBuilt
+    auto dialog = makeHeldOffDialog (TRANS ("A new version is available"), message,
+                                     juce::MessageBoxIconType::QuestionIcon);
 
     dialog->addButton (TRANS ("Update Now"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     platform::makeDefaultButton (*dialog, TRANS ("Update Now"));
@@ -318,7 +327,6 @@ juce::AlertWindow* Updater::replaceDialog (std::unique_ptr<juce::AlertWindow> di
 {
     JUCE_ASSERT_MESSAGE_THREAD
     currentDialog = std::move (dialog);
-    platform::holdOffDesktop (*currentDialog); // its parts come next, see putOnDesktopAsBuilt
     return currentDialog.get();
 }
 
@@ -336,8 +344,8 @@ void Updater::showMessage (const juce::String& title, const juce::String& messag
             if (self == nullptr)
                 return;
 
-            auto* dialog = self->replaceDialog (
-                std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon));
+            auto* dialog =
+                self->replaceDialog (makeHeldOffDialog (title, message, juce::MessageBoxIconType::NoIcon));
             dialog->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
             platform::enterModalState (
                 *dialog,
@@ -402,10 +410,10 @@ void Updater::launchUpdater (const juce::File& target)
 
 void Updater::showLaunchFailed (const juce::File& target)
 {
-    auto* dialog = replaceDialog (std::make_unique<juce::AlertWindow> (
+    auto* dialog = replaceDialog (makeHeldOffDialog (
         TRANS ("Failed to Launch Updater"),
-        TRANS ("The updater could not be launched automatically.\r\nPlease open the folder and run it "
-               "manually."),
+        TRANS ("The updater could not be launched automatically.\r\nPlease open the folder and run "
+               "it manually."),
         juce::MessageBoxIconType::NoIcon));
 
     dialog->addButton (TRANS ("Open Folder"), 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -110,9 +110,9 @@ public:
                                               const juce::String& offeredVersion,
                                               const juce::String& releaseNotes);
 
-    /** The update dialog with the message, held off the desktop (platform::holdOffDesktop):
-        "Update Now" (1) and, for the automatic check, "Remind Me Later" (0) and "Skip This
-        Version" (2), otherwise "Close" (0). Message thread. */
+    /** The update dialog with the message, held off the desktop as every dialog of the updater
+        is (platform::holdOffDesktop): "Update Now" (1) and, for the automatic check, "Remind Me
+        Later" (0) and "Skip This Version" (2), otherwise "Close" (0). Message thread. */
     static std::unique_ptr<juce::AlertWindow> makeUpdateDialog (const juce::String& message, bool automatic);
 
     /** An information dialog with one "OK" button, created on the message thread. */

@@ -7,7 +7,7 @@ namespace common::updater
 Updater::Checker::Checker (Updater& ownerToUse)
     : juce::ThreadWithProgressWindow (TRANS ("Checking for Updates..."), true, false)
     , owner (ownerToUse)
-    , focusNote (platform::noteFocusForModalWindow()) // before the window takes the focus
+    , focusNote (platform::noteFocusForModalWindow (*getAlertWindow())) // before the window shows
 {
     setProgress (-1.0);
 }

@@ -48,7 +48,7 @@ void Updater::Downloader::start (const juce::String& addressText)
     }
 
     succeeded = false;
-    focusNote = platform::noteFocusForModalWindow(); // before the window takes the focus
+    focusNote = platform::noteFocusForModalWindow (*getAlertWindow()); // before the window shows
     launchThread();
 }
 
