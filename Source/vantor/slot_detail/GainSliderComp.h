@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot_detail/WithTextEntryEnd.h"
+#include "vantor/slot_detail/MouseOrTypedEntry.h"
 #include "vantor/ui/LookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +19,7 @@ class GainSliderComp : public juce::Component
 {
 public:
     /** The knob, with its own text conversion: the number alone, two decimals. */
-    class Slider : public WithTextEntryEnd<juce::Slider>
+    class Slider : public MouseOrTypedEntry<juce::Slider>
     {
     public:
         Slider() = default;

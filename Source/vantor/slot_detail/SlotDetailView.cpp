@@ -179,7 +179,7 @@ SlotDetailView::SlotDetailView (ISlotDetailCommandDispathcer* dispatcherToUse)
     bpmLabel->addListener (this);
     bpmLabel->onEditorHide = [this] { giveKeysHome(); };
 
-    beatComboBox = std::make_unique<WithTextEntryEnd<juce::ComboBox>> ("beatComboBox");
+    beatComboBox = std::make_unique<MouseOrTypedEntry<juce::ComboBox>> ("beatComboBox");
     addAndMakeVisible (*beatComboBox);
     beatComboBox->setEnabled (false);
     beatComboBox->setEditableText (true);

@@ -4,7 +4,7 @@
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 #include "vantor/slot_detail/GainSliderComp.h"
 #include "vantor/slot_detail/TimeSliderComp.h"
-#include "vantor/slot_detail/WithTextEntryEnd.h"
+#include "vantor/slot_detail/MouseOrTypedEntry.h"
 #include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailObserver.h"
 
@@ -164,7 +164,7 @@ private:
     bool loopAllowed = false;
     std::unique_ptr<GainSliderComp> gainSlider;
     std::unique_ptr<BpmLabel> bpmLabel;
-    std::unique_ptr<WithTextEntryEnd<juce::ComboBox>> beatComboBox;
+    std::unique_ptr<MouseOrTypedEntry<juce::ComboBox>> beatComboBox;
     std::unique_ptr<juce::DrawableButton> halfBeatButton, doubleBeatButton;
     std::unique_ptr<juce::ToggleButton> bpmCalcButton;
     std::unique_ptr<juce::DrawableButton> hintButton;

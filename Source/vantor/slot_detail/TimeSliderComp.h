@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vantor/slot_detail/WithTextEntryEnd.h"
+#include "vantor/slot_detail/MouseOrTypedEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +22,7 @@ class TimeSliderComp : public juce::Component
 {
 public:
     /** The field: a bar whose whole face is the editable text. */
-    class Slider : public WithTextEntryEnd<juce::Slider>
+    class Slider : public MouseOrTypedEntry<juce::Slider>
     {
     public:
         Slider() = default;

@@ -255,6 +255,37 @@ TEST_F (SlotDetailViewTest, NeverSendsTheRangeInOneCommand)
     click (view->getEndTime().getDecreaseButton());
 }
 
+// The editor's values move by the mouse or by a typed entry only: a key that reaches a slider or
+// the BEAT box itself (it holds the keys after a click or a Tab, drawn nowhere) goes on to the
+// parents and changes nothing, so the arrows meant for the SLOT rows never nudge a value unseen.
+TEST_F (SlotDetailViewTest, KeysReachingAValueWidgetChangeNothingAndGoOn)
+{
+    view->getBeatComboBox().setEnabled (true); // as with BPM Calculation on
+    const std::pair<const char*, juce::Component*> widgets[] = {
+        {"Start", view->getStartTime().getSlider()},
+        {"End", view->getEndTime().getSlider()},
+        {"gain", view->getGainSlider().getSlider()},
+        {"BEAT", &view->getBeatComboBox()},
+    };
+    const juce::KeyPress keys[] = {
+        juce::KeyPress (juce::KeyPress::upKey),       juce::KeyPress (juce::KeyPress::downKey),
+        juce::KeyPress (juce::KeyPress::leftKey),     juce::KeyPress (juce::KeyPress::rightKey),
+        juce::KeyPress (juce::KeyPress::pageUpKey),   juce::KeyPress (juce::KeyPress::pageDownKey),
+        juce::KeyPress (juce::KeyPress::homeKey),     juce::KeyPress (juce::KeyPress::endKey),
+        juce::KeyPress (juce::KeyPress::returnKey),   juce::KeyPress (juce::KeyPress::spaceKey),
+        juce::KeyPress ('+'),                         juce::KeyPress ('-'),
+    };
+
+    // The dispatcher is strict: any command fails the test.
+    for (const auto& [name, widget] : widgets)
+        for (const auto& key : keys)
+            EXPECT_FALSE (widget->keyPressed (key)) << name << " took " << key.getTextDescription();
+
+    EXPECT_DOUBLE_EQ (view->getStartTime().getSlider()->getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (view->getEndTime().getSlider()->getValue(), 1.5);
+    EXPECT_EQ (view->getBeatComboBox().getText(), "2.00");
+}
+
 TEST_F (SlotDetailViewTest, ShowsTheSlotAsTheViewModelTellsIt)
 {
     EXPECT_TRUE (view->isEnabled());
