@@ -299,11 +299,18 @@ TEST_P (EntryClosed, GivesTheKeysBackToTheSlotTable)
         const auto toggle = layout->boundsOf (closed.switchedOnFirst (view));
         ASSERT_TRUE (restMouse (*run, *layout));
         const auto off = captureInMainWindow (*run, toggle);
+        const auto entryWhileDisabled = captureInMainWindow (*run, entry);
         ASSERT_TRUE (run->click (toggle.getCentre()));
         ASSERT_TRUE (waitUntilAreaChanged (
                          *run, *layout, [&] { return captureInMainWindow (*run, toggle); }, off)
                          .isValid())
             << "the switch never showed turned on";
+        // The entry is enabled through the view model, after the switch has drawn itself on: a
+        // click on it before it shows enabled opens nothing.
+        ASSERT_TRUE (waitUntilAreaChanged (
+                         *run, *layout, [&] { return captureInMainWindow (*run, entry); }, entryWhileDisabled)
+                         .isValid())
+            << "the entry never showed enabled";
     }
 
     // As the entry and the waveform show once painted, the pointer away.
