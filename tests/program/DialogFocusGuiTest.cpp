@@ -62,19 +62,6 @@ int storedBankCount (const ProgramUser& user)
     return banks.isArray() ? banks.size() : -1;
 }
 
-/** The names of the BANKs in the working model, in order. */
-juce::StringArray bankNames (const ProgramUser& user)
-{
-    juce::StringArray names;
-    const auto banks = parsedFile (user.modelFile())[vantor::dataset::modelkeys::bank];
-
-    if (auto* array = banks.getArray())
-        for (const auto& bank : *array)
-            names.add (bank[vantor::dataset::bankkeys::bankName].toString());
-
-    return names;
-}
-
 /** A table whose rows are copied, pasted over another and deleted, with the titles of its
     dialogs. */
 struct PastedTable
@@ -282,7 +269,7 @@ TEST_P (DialogFocus, KeysAfterAnAnswerActOnTheTableTheDialogCameFrom)
 {
     const auto& road = GetParam();
     ASSERT_NO_FATAL_FAILURE (start());
-    const auto namesBefore = bankNames (user);
+    const auto namesBefore = savedBankNames (user);
     ASSERT_EQ (namesBefore.size(), 15);
     treeBefore = captureTree();
     ASSERT_TRUE (treeBefore.isValid());
@@ -306,7 +293,7 @@ TEST_P (DialogFocus, KeysAfterAnAnswerActOnTheTableTheDialogCameFrom)
 
     if (road.road == Road::collectionDelete)
     {
-        EXPECT_EQ (bankNames (user), namesBefore) << "no BANK of the table was cleared";
+        EXPECT_EQ (savedBankNames (user), namesBefore) << "no BANK of the table was cleared";
     }
 }
 

@@ -172,6 +172,19 @@ inline juce::var slotOf (const juce::var& model, int bank, int slot)
     return elementOf (bankOf (model, bank)[vantor::dataset::bankkeys::slot], slot);
 }
 
+/** The names of the BANKs in the working model, in order. */
+inline juce::StringArray savedBankNames (const ProgramUser& user)
+{
+    juce::StringArray names;
+    const auto banks = readJson (user.modelFile())[vantor::dataset::modelkeys::bank];
+
+    if (auto* array = banks.getArray())
+        for (const auto& bank : *array)
+            names.add (bank[vantor::dataset::bankkeys::bankName].toString());
+
+    return names;
+}
+
 /** A stored BANK of "bankcollection.json". */
 inline juce::var storedBankOf (const juce::var& collection, int index)
 {

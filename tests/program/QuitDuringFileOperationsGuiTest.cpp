@@ -6,8 +6,11 @@
 // The program gets a data folder full enough that each operation runs for a while under the
 // sanitizers. What it left is compared file by file, bytes and all, with a snapshot taken before
 // and with the result of the same operation run to completion through the program. Screenshots of
-// the progress window just before the close go to $GLORVAK_SCREENSHOTS when it is set.
+// the progress window just before the close go to $GLORVAK_SCREENSHOTS when it is set. The backup
+// and the restore choose their archive in the desktop's chooser (zenity) and in JUCE's own, each
+// in a run of its own.
 
+#include "program/FileChooserSteps.h"
 #include "program/ProgramSteps.h"
 #include "support/DialogLayout.h"
 #include "support/FullDataFolder.h"
@@ -152,54 +155,25 @@ std::optional<std::map<juce::String, juce::MemoryBlock>> readArchive (const juce
     return entries;
 }
 
-/** JUCE's own file chooser (the one the program shows where the desktop has no chooser of its
-    own), built here with the program's look-and-feel at the size it is shown with: that size, and
-    where its file name box and its Save or Open button lie, in the window's coordinates. */
-struct ChooserLayout
-{
-    juce::Rectangle<int> window; // its size (at the origin)
-    juce::Rectangle<int> fileBox;
-    juce::Rectangle<int> okButton;
-};
-
-ChooserLayout layOutFileChooser (bool saving)
-{
-    using Browser = juce::FileBrowserComponent;
-    const ProgramLookAndFeelScope lookAndFeel;
-    Browser browser (saving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
-                            : Browser::openMode | Browser::canSelectFiles,
-                     juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
-    juce::FileChooserDialogBox box ({}, {}, browser, saving, juce::Colours::black);
-    box.centreWithDefaultSize (nullptr); // as juce::FileChooser shows it
-    ChooserLayout layout;
-    layout.window = box.getLocalBounds();
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            const auto area = box.getLocalArea (child, child->getLocalBounds());
-
-            if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
-                layout.fileBox = area;
-            else if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                     button != nullptr && button->getButtonText() == TRANS (saving ? "Save" : "Open"))
-                layout.okButton = area;
-
-            visit (*child);
-        }
-    };
-    visit (box);
-    return layout;
-}
-
 //==============================================================================
-class QuitDuringFileOperation : public ::testing::Test
+// The export asks for no file; the backup and the restore run with each chooser (its parameter).
+class QuitDuringFileOperation : public ::testing::Test, public ::testing::WithParamInterface<ChooserKind>
 {
 protected:
     void SetUp() override
     {
         if (const auto reason = whyProgramCannotRun(); reason.isNotEmpty())
             GTEST_SKIP() << reason;
+
+        if (::testing::UnitTest::GetInstance()->current_test_info()->value_param() != nullptr)
+        {
+            chooserKind = GetParam();
+
+            if (const auto reason = whyChooserCannotShow (chooserKind); reason.isNotEmpty())
+                GTEST_SKIP() << reason;
+
+            useChooser (user, chooserKind);
+        }
 
         ASSERT_TRUE (fullData().write (user.dataFolder()));
     }
@@ -263,42 +237,29 @@ protected:
         clickIn (dialog, layOutDriveDialog (drive.getFileName()));
     }
 
-    /** Types a file's whole path into JUCE's own file chooser and takes it. */
-    void chooseFile (const ProgramWindow& seen, const juce::File& file, bool saving)
+    /** Picks File > Backup or File > Restore and waits for the chooser that it opens. */
+    ProgramWindow openChooser (FileItem item, const juce::String& title)
     {
-        ASSERT_TRUE (seen.isValid()) << "the file chooser";
-        const auto layout = layOutFileChooser (saving);
-        ASSERT_FALSE (layout.fileBox.isEmpty());
-        ASSERT_FALSE (layout.okButton.isEmpty());
-        // It is made at one size and then given its own, which a loaded machine can show late.
-        const auto chooser = run->waitForSize (seen, layout.window);
-        ASSERT_TRUE (chooser.isValid()) << "the file chooser at its size " << layout.window.toString()
-                                        << ", first seen at " << seen.bounds.toString();
+        EXPECT_TRUE (run->waitUntil ([this] { return dialogs().empty(); })) << "a dialog is still open";
 
-        // What the file name box holds (the proposed name) is replaced. Return on a whole path
-        // only moves the chooser to its folder and leaves the name in the box, for Save or Open to
-        // take (the X server delivers the click after the keys).
-        ASSERT_TRUE (run->clickOnScreen (chooser.bounds.getPosition() + layout.fileBox.getCentre()));
-        ASSERT_TRUE (run->key ("ctrl+a"));
-        ASSERT_TRUE (run->typeText (file.getFullPathName()));
-        ASSERT_TRUE (run->key ("Return"));
-        // A click that comes while the chooser is still busy with the keys can be lost: then the
-        // chooser stays, and its button is clicked again.
-        ASSERT_TRUE (run->clickOnScreenUntil (chooser.bounds.getPosition() + layout.okButton.getCentre(),
-                                              [&chooser] { return !ProgramRun::isShown (chooser); }))
-            << "the file chooser took the file";
+        if (!run->activate() || !pickMenuItem (*run, fileMenu, fileItemCount, item))
+            return {};
+
+        return waitForChooser (*run, title, chooserKind);
     }
 
     /** File > Backup into that archive. */
     void startBackup (const juce::File& archive)
     {
-        chooseFile (pickFileItem (backupItem, TRANS ("Save As")), archive, true);
+        ASSERT_TRUE (
+            chooseFile (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, chooserKind));
     }
 
     /** File > Restore from that archive, confirmed. */
     void startRestore (const juce::File& archive)
     {
-        chooseFile (pickFileItem (restoreItem, TRANS ("Open")), archive, false);
+        ASSERT_TRUE (
+            chooseFile (*run, openChooser (restoreItem, TRANS ("Open")), archive, false, chooserKind));
         const auto confirmation = run->waitForWindowTitled (TRANS ("Restore"));
         clickIn (confirmation,
                  layOutDialog ([&archive] { vantor::confirmRestore (nullptr, archive); }, TRANS ("Yes")));
@@ -350,6 +311,7 @@ protected:
     ProgramUser user;
     std::unique_ptr<ProgramRun> run;
     juce::String answeredDialog; // the window of the last dialog answered
+    ChooserKind chooserKind = ChooserKind::builtIn;
 };
 } // namespace
 
@@ -387,7 +349,7 @@ TEST_F (QuitDuringFileOperation, ExportLeavesTheVolumeAsBeforeOrAsACompletedExpo
     expectWhollyBeforeOrAfter (contentsOf (drive), before, completed, "the volume");
 }
 
-TEST_F (QuitDuringFileOperation, BackupLeavesNoArchiveOrACompleteOne)
+TEST_P (QuitDuringFileOperation, BackupLeavesNoArchiveOrACompleteOne)
 {
     const auto folder = user.home().getChildFile ("Backups");
     ASSERT_TRUE (folder.createDirectory());
@@ -395,13 +357,13 @@ TEST_F (QuitDuringFileOperation, BackupLeavesNoArchiveOrACompleteOne)
     const auto archive = folder.getChildFile ("closed during the backup.zip");
 
     start();
-    startBackup (completedArchive);
+    ASSERT_NO_FATAL_FAILURE (startBackup (completedArchive));
     waitForCompletion (TRANS ("Backup"));
     const auto completed = readArchive (completedArchive);
     ASSERT_TRUE (completed.has_value());
     ASSERT_FALSE (completed->empty());
 
-    startBackup (archive);
+    ASSERT_NO_FATAL_FAILURE (startBackup (archive));
     closeWhileProgressShows (TRANS ("Backup"), "quit-during-backup");
 
     // Nothing else beside the archives where the user keeps them: no temporary file.
@@ -428,7 +390,7 @@ TEST_F (QuitDuringFileOperation, BackupLeavesNoArchiveOrACompleteOne)
     }
 }
 
-TEST_F (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedRestoreDoes)
+TEST_P (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedRestoreDoes)
 {
     const juce::StringArray restoredFolders{"model", "bankcollection"};
     const auto archive = user.home().getChildFile ("other.zip");
@@ -440,7 +402,7 @@ TEST_F (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedResto
     otherData.seed = 7;
     ASSERT_TRUE (otherData.write (user.dataFolder()));
     start();
-    startBackup (archive);
+    ASSERT_NO_FATAL_FAILURE (startBackup (archive));
     waitForCompletion (TRANS ("Backup"));
     quit();
 
@@ -461,7 +423,7 @@ TEST_F (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedResto
     }
 
     start();
-    startRestore (archive);
+    ASSERT_NO_FATAL_FAILURE (startRestore (archive));
     waitForCompletion (TRANS ("Restore"));
     quit();
     const auto completed = contentsOf (user.dataFolder(), restoredFolders);
@@ -469,7 +431,7 @@ TEST_F (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedResto
     // The user's own data, closed during the restore.
     user.useDataHome ("data");
     start();
-    startRestore (archive);
+    ASSERT_NO_FATAL_FAILURE (startRestore (archive));
     closeWhileProgressShows (TRANS ("Restore"), "quit-during-restore");
     expectWhollyBeforeOrAfter (contentsOf (user.dataFolder(), restoredFolders), before, completed,
                                "the data folder");
@@ -480,3 +442,6 @@ TEST_F (QuitDuringFileOperation, RestoreLeavesTheDataAsBeforeOrAsACompletedResto
         EXPECT_FALSE (vantor::dataset::Leftovers::isTemporaryName (entry.getFile().getFileName()))
             << entry.getFile().getFullPathName();
 }
+
+INSTANTIATE_TEST_SUITE_P (Choosers, QuitDuringFileOperation,
+                          ::testing::Values (ChooserKind::desktop, ChooserKind::builtIn), chooserTestName);

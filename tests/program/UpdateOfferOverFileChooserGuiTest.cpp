@@ -8,7 +8,11 @@
 // Coming while the user clicks in the chooser: the window manager shows the offer above the
 // chooser whenever X sends the offer the keys, and Return typed at the chooser while the offer
 // lies beneath it never answers the offer unseen.
+//
+// Each runs with the desktop's chooser (zenity's window, of a child process of the program) and
+// with JUCE's own, a window of the program.
 
+#include "program/FileChooserSteps.h"
 #include "program/ProgramSteps.h"
 
 #include "common/updater/Updater.h"
@@ -50,7 +54,8 @@ juce::Point<int> remindLaterFromBottomCentre()
     released, and opens File > Backup's "Save As" chooser; the check has asked when it returns.
     The offer sends the download to the server's own "/updater.run", which answers 404. */
 void openBackupChooserWithTheOfferHeld (ProgramUser& user, LoopbackHttpServer& server,
-                                        std::unique_ptr<ProgramRun>& run, ProgramWindow& chooser)
+                                        std::unique_ptr<ProgramRun>& run, ProgramWindow& chooser,
+                                        ChooserKind kind)
 {
     // Held until released, so that the offer comes over the chooser; blanks keep the check from
     // giving up meanwhile, however long the chooser takes to show on a busy machine.
@@ -67,8 +72,8 @@ void openBackupChooserWithTheOfferHeld (ProgramUser& user, LoopbackHttpServer& s
     ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
     ASSERT_TRUE (run->activate());
     ASSERT_TRUE (pickMenuItem (*run, fileMenu, fileItemCount, backupItem));
-    chooser = run->waitForWindowTitled (TRANS ("Save As"));
-    ASSERT_TRUE (chooser.isValid()) << run->describeWindows();
+    chooser = waitForChooser (*run, TRANS ("Save As"), kind);
+    ASSERT_TRUE (chooser.isValid()) << describeWindowsAndChildren (*run);
     ASSERT_TRUE (run->waitUntil ([&server] { return server.getNumRequests ("/update-info.json") >= 1; }))
         << "the check never asked";
     ASSERT_FALSE (server.clientGaveUp()) << "the check gave up before the chooser showed";
@@ -184,9 +189,11 @@ private:
 {
     return (::Window)window.id.getLargeIntValue();
 }
+
+using UpdateOfferOverFileChooser = ChooserTest;
 } // namespace
 
-TEST_F (ProgramTest, AnUpdateOfferAnsweredOverTheFileChooserLeavesItCleanly)
+TEST_P (UpdateOfferOverFileChooser, AnUpdateOfferAnsweredOverTheFileChooserLeavesItCleanly)
 {
     const auto remindLater = remindLaterFromBottomCentre();
     ASSERT_NE (remindLater, juce::Point<int>());
@@ -194,7 +201,7 @@ TEST_F (ProgramTest, AnUpdateOfferAnsweredOverTheFileChooserLeavesItCleanly)
     LoopbackHttpServer server;
     std::unique_ptr<ProgramRun> started;
     ProgramWindow chooser;
-    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser));
+    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam()));
     auto& run = *started;
     server.release();
 
@@ -206,20 +213,23 @@ TEST_F (ProgramTest, AnUpdateOfferAnsweredOverTheFileChooserLeavesItCleanly)
     // the chooser takes it and goes, within a double click's time of the click.
     ASSERT_TRUE (run.clickOnScreen (
         juce::Point<int> (question.bounds.getCentreX(), question.bounds.getBottom()) + remindLater));
-    ASSERT_TRUE (run.waitUntil ([&] { return !ProgramRun::isShown (question); })) << run.describeWindows();
+    ASSERT_TRUE (run.waitUntil ([&] { return !ProgramRun::isShown (question); }))
+        << describeWindowsAndChildren (run);
     ASSERT_TRUE (run.waitUntil ([&] { return ProgramRun::keyboardFocusWindowId() == chooser.id; }))
         << "X never sent the keys to the chooser again; they go to " << ProgramRun::keyboardFocusWindowId()
         << "\n"
-        << run.describeWindows();
+        << describeWindowsAndChildren (run);
     ASSERT_TRUE (run.key ("Return"));
-    ASSERT_TRUE (run.waitUntil ([&] { return !ProgramRun::isShown (chooser); })) << run.describeWindows();
+    ASSERT_TRUE (run.waitUntil ([&] { return !ProgramRun::isShown (chooser); }))
+        << describeWindowsAndChildren (run);
 
     ASSERT_NO_FATAL_FAILURE (expectCleanEnd (run));
     const auto stray = strayOutputLines (run);
     EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString ("\n");
 }
 
-TEST_F (ProgramTest, AnUpdateOfferComingWhileTheUserClicksInTheFileChooserTakesTheKeysOnlyOnTop)
+TEST_P (UpdateOfferOverFileChooser,
+        AnUpdateOfferComingWhileTheUserClicksInTheFileChooserTakesTheKeysOnlyOnTop)
 {
     const ServerView xServer;
     ASSERT_TRUE (xServer.isOpen());
@@ -227,7 +237,7 @@ TEST_F (ProgramTest, AnUpdateOfferComingWhileTheUserClicksInTheFileChooserTakesT
     LoopbackHttpServer server;
     std::unique_ptr<ProgramRun> started;
     ProgramWindow chooser;
-    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser));
+    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam()));
     auto& run = *started;
 
     // The user works in the chooser: clicks beside its title, where nothing answers a click, while
@@ -310,3 +320,6 @@ TEST_F (ProgramTest, AnUpdateOfferComingWhileTheUserClicksInTheFileChooserTakesT
 
     ASSERT_NO_FATAL_FAILURE (expectCleanEnd (run));
 }
+
+INSTANTIATE_TEST_SUITE_P (Choosers, UpdateOfferOverFileChooser,
+                          ::testing::Values (ChooserKind::desktop, ChooserKind::builtIn), chooserTestName);

@@ -4,6 +4,8 @@
 #include "support/WindowManagerRoundTrip.h"
 #include "support/XdoTool.h"
 
+#include "platform/ChildProcesses.h"
+
 #include <BuildInfo.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iostream>
+#include <map>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +189,61 @@ bool isOnPath (const juce::String& program)
             return true;
 
     return false;
+}
+
+// The desktop's file choosers: the program runs one of them instead of JUCE's own chooser when it
+// finds it on PATH.
+const juce::StringArray desktopChoosers{"zenity", "kdialog"};
+
+/** A folder of links to everything in the folder but the desktop's choosers, made on first use
+    below the test program's private home and kept for its whole run: the program finds every other
+    tool there as before. Test thread only. */
+juce::File mirrorWithoutDesktopChoosers (const juce::File& folder)
+{
+    static std::map<juce::String, juce::File> mirrors;
+
+    if (const auto found = mirrors.find (folder.getFullPathName()); found != mirrors.end())
+        return found->second;
+
+    const auto mirror = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile ("path-without-desktop-choosers")
+                            .getChildFile (juce::String ((int)mirrors.size()));
+    mirror.deleteRecursively();
+    EXPECT_TRUE (mirror.createDirectory()) << mirror.getFullPathName();
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (!desktopChoosers.contains (name))
+        {
+            EXPECT_EQ (0, ::symlink (entry.getFile().getFullPathName().toRawUTF8(),
+                                     mirror.getChildFile (name).getFullPathName().toRawUTF8()))
+                << "link to " << entry.getFile().getFullPathName();
+        }
+    }
+
+    mirrors[folder.getFullPathName()] = mirror;
+    return mirror;
+}
+
+/** The search path with each folder that holds a desktop chooser replaced by its mirror. */
+juce::String pathWithoutDesktopChoosers (const juce::String& path)
+{
+    juce::StringArray folders;
+
+    for (const auto& name : juce::StringArray::fromTokens (path, ":", ""))
+    {
+        const juce::File folder (juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File());
+        const auto holdsChooser =
+            folder != juce::File() && std::any_of (desktopChoosers.begin(), desktopChoosers.end(),
+                                                   [&folder] (const juce::String& chooser)
+                                                   { return folder.getChildFile (chooser).exists(); });
+        folders.add (holdsChooser ? mirrorWithoutDesktopChoosers (folder).getFullPathName() : name);
+    }
+
+    return folders.joinIntoString (":");
 }
 
 // Escapes as udev names its by-label links.
@@ -462,8 +520,30 @@ juce::StringPairArray ProgramUser::environment() const
     environment.set ("XDG_RUNTIME_DIR", rootFolder.getChildFile ("runtime").getFullPathName());
     environment.set ("TMPDIR", rootFolder.getChildFile ("tmp").getFullPathName());
 
-    if (!pathPrefix.isEmpty())
-        environment.set ("PATH", pathPrefix.joinIntoString (":") + ":" + inheritedVariable ("PATH"));
+    if (!pathPrefix.isEmpty() || desktopChoosersHidden)
+    {
+        auto path = inheritedVariable ("PATH");
+
+        if (!pathPrefix.isEmpty())
+            path = pathPrefix.joinIntoString (":") + ":" + path;
+
+        environment.set ("PATH", desktopChoosersHidden ? pathWithoutDesktopChoosers (path) : path);
+    }
+
+    // The desktop's file chooser (zenity, a GTK program that the program may run) looks for the
+    // user's session bus, which a desktop starts at login and this private user has none of.
+    // Without an address GLib has dbus-launch start one ("autolaunch"): where dbus-x11 is
+    // installed each zenity leaves a dbus-daemon running after the test, where it is not each try
+    // costs a start of a program that is not there. The address of the user's own bus, missing,
+    // makes each connection fail at once. GTK's accessibility bridge would look for its own bus
+    // the same way (NO_AT_BRIDGE), and GTK writes the chooser's settings through dconf over the
+    // session bus, each failed write printing a warning into the output it shares with the
+    // program (GSETTINGS_BACKEND=memory keeps them in zenity's memory, all a chooser run once
+    // needs). The program itself reads none of these.
+    environment.set ("DBUS_SESSION_BUS_ADDRESS",
+                     "unix:path=" + rootFolder.getChildFile ("runtime/bus").getFullPathName());
+    environment.set ("NO_AT_BRIDGE", "1");
+    environment.set ("GSETTINGS_BACKEND", "memory");
 
     if (programHasSanitizers())
     {
@@ -626,18 +706,25 @@ StepResult ProgramRun::repeatUntil (const std::function<StepResult()>& act,
     // two right clicks given again while a row's menu was slow to open closed the menu once it
     // had opened under the pointer, and the rename that followed found no menu to pick from.
     const auto lostBeyondDoubt = [&]
-    {
-        int sleepingInARow = 0;
-        return worthRepeating() &&
-               waitWhileRunning ([&]
-                                 { return (sleepingInARow = waitsForInput() ? sleepingInARow + 1 : 0) >= 5; },
-                                 defaultTimeoutMs) &&
-               !outcome();
-    };
+    { return worthRepeating() && restsAfterItsInput (defaultTimeoutMs) && !outcome(); };
 
     return repeatUntilOutcome (
         act, [this, &outcome] (int waitMs) { return waitWhileRunning (outcome, waitMs); }, lostBeyondDoubt,
         repeatedLine, step, [this, timeoutMs] { return whyWaitEnded (timeoutMs); }, timeoutMs);
+}
+
+StepResult ProgramRun::waitUntilInputHandled (int timeoutMs)
+{
+    return restsAfterItsInput (timeoutMs)
+               ? StepResult::done()
+               : StepResult::failed ("the program handled its input: " + whyWaitEnded (timeoutMs));
+}
+
+bool ProgramRun::restsAfterItsInput (int timeoutMs)
+{
+    int sleepingInARow = 0;
+    return waitWhileRunning ([&] { return (sleepingInARow = waitsForInput() ? sleepingInARow + 1 : 0) >= 5; },
+                             timeoutMs);
 }
 
 bool ProgramRun::waitsForInput() const
@@ -690,6 +777,40 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
     }
 
     return windows;
+}
+
+std::vector<ProgramWindow> ProgramRun::visibleWindowsOfChildren() const
+{
+    std::vector<ProgramWindow> windows;
+
+    if (!started())
+        return windows;
+
+    for (const auto& child : platform::childProcessesOf (processId))
+    {
+        if (child.state == 'Z')
+            continue;
+
+        // An empty id would have xwininfo wait for the user to pick a window.
+        for (auto id : juce::StringArray::fromLines (
+                 xdotool ({"search", "--onlyvisible", "--pid", juce::String (child.pid)})))
+            if (id = id.trim(); id.isNotEmpty())
+                if (auto window = windowWithId (id); window.isValid())
+                    windows.push_back (window);
+    }
+
+    return windows;
+}
+
+pid_t ProgramRun::processOf (const ProgramWindow& window)
+{
+    if (!window.isValid())
+        return 0;
+
+    // "_NET_WM_PID(CARDINAL) = 1234"
+    const auto line = outputOf ({"xprop", "-id", window.id, "_NET_WM_PID"});
+    return line.contains ("=") ? (pid_t)line.fromFirstOccurrenceOf ("=", false, false).trim().getIntValue()
+                               : 0;
 }
 
 juce::String ProgramRun::describeWindows() const
@@ -894,6 +1015,11 @@ StepResult ProgramRun::showAnew()
         waitFor ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs),
         step + ": it came back at " + windowWithId (id).bounds.toString() + ", not at " +
             shownBefore.bounds.toString());
+}
+
+StepResult ProgramRun::activate (const ProgramWindow& window)
+{
+    return activateWindow (window.id);
 }
 
 bool ProgramRun::isShown (const ProgramWindow& window)

@@ -76,6 +76,11 @@ public:
     /** Puts a folder first on PATH for later runs (e.g. one holding a stub "xdg-open"). */
     void prependToPath (const juce::File& folder);
 
+    /** Later runs find neither "zenity" nor "kdialog" on PATH, as on a desktop without them: the
+        program then shows JUCE's own file chooser. Each folder of PATH that holds one of them is
+        replaced by a folder of links to everything else in it, made once per test program. */
+    void hideDesktopChoosers() { desktopChoosersHidden = true; }
+
     /** Later runs start this executable instead of programFile(): the same program installed
         elsewhere, with files of the test's own beside it. */
     void useProgram (const juce::File& executable) { program = executable; }
@@ -97,6 +102,7 @@ private:
     juce::File program;
     juce::StringPairArray variables;
     juce::StringArray pathPrefix;
+    bool desktopChoosersHidden = false;
     juce::StringArray mountLines;
     int volumeCount = 0;
 
@@ -147,6 +153,14 @@ public:
     /** Every visible window of this process (main window, splash, menus, dialogs). */
     std::vector<ProgramWindow> visibleWindows() const;
 
+    /** Every visible window of the program's child processes now: the desktop's file chooser
+        (zenity), which the program runs as a program of its own. */
+    std::vector<ProgramWindow> visibleWindowsOfChildren() const;
+
+    /** The process a window says it belongs to (its _NET_WM_PID), 0 when it says none or has
+        gone. */
+    static pid_t processOf (const ProgramWindow& window);
+
     /** The visible windows with their titles and places, one a line: for failure messages. */
     juce::String describeWindows() const;
 
@@ -181,6 +195,12 @@ public:
         program ended first (saying which, with the end of its output). */
     StepResult waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultTimeoutMs);
 
+    /** Waits until the program has handled the input the X server has sent it so far: its message
+        thread sleeps, waiting for more, at several looks in a row. For a test that checks that some
+        input changed nothing: what it would have changed shows by then. Failed when the program
+        ended or never rested. */
+    StepResult waitUntilInputHandled (int timeoutMs = defaultTimeoutMs);
+
     /** The main window found by waitForMainWindow, with its current bounds. */
     ProgramWindow mainWindow() const;
 
@@ -201,6 +221,9 @@ public:
         Keys in xdotool's names ("alt+F4", "Return", "ctrl+z"); they go to the focused window.
         Each fails saying what it did and what it saw (StepResult). */
     StepResult activate();
+    /** Makes another window the active one (a dialog, the desktop's file chooser), as a click on
+        its frame does, and waits until the window manager has it so. */
+    static StepResult activate (const ProgramWindow& window);
     /** Minimises the main window and brings it back, active. The X server then exposes all of it
         and the program paints it anew: what a capture shows next is what the program paints now,
         not what another window or an earlier paint left on the screen. */
@@ -290,6 +313,9 @@ private:
     StepResult repeatUntil (const std::function<StepResult()>& act, const std::function<bool()>& outcome,
                             const std::function<bool()>& worthRepeating, const char* repeatedLine,
                             const juce::String& step, int timeoutMs);
+    /** True once the program's message thread has slept at several looks in a row (waitsForInput);
+        false when the program ended or the time passed first. */
+    bool restsAfterItsInput (int timeoutMs);
     /** True when the program's message thread sleeps now, waiting for input or a timer. */
     bool waitsForInput() const;
     /** The main window found (waited for when it was not yet), or a failure of the step. */
