@@ -98,8 +98,7 @@ protected:
         chooserProcess = ProgramRun::processOf (chooser);
 
         // Under the chooser the rows could be neither clicked nor read.
-        const auto rows =
-            layout->bankRowBounds (0).getUnion (layout->bankRowBounds (7)) + window.bounds.getPosition();
+        const auto rows = bankRowHead (0).getUnion (bankRowHead (7)) + window.bounds.getPosition();
         ASSERT_FALSE (chooser.bounds.intersects (rows)) << "the chooser at " << chooser.bounds.toString()
                                                         << " covers the BANK rows at " << rows.toString();
     }
