@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,13 @@ inline int countChildrenNamed (const ProgramRun& run, const juce::String& name)
 inline juce::String workingFolderOf (pid_t pid)
 {
     return juce::File ("/proc/" + juce::String (pid) + "/cwd").getLinkedTarget().getFullPathName();
+}
+
+/** True when a process's first thread sleeps now, waiting for input (state S). */
+inline bool processSleeps (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('S');
 }
 
 /** True while a process exists and has not ended (a defunct one has ended). */
@@ -281,24 +289,56 @@ inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const 
 
     const auto gone = [&run, &step] (const ProgramWindow& chooser)
     {
-        return run.waitUntil ([&chooser] { return !ProgramRun::isShown (chooser); })
-            .within (step + " (the chooser stayed)\n" + describeWindowsAndChildren (run));
+        auto went = run.waitUntil ([&chooser] { return !ProgramRun::isShown (chooser); });
+
+        if (!went)
+            run.screenshot ("file-chooser-stayed");
+
+        return went.within (step + " (the chooser stayed)\n" + describeWindowsAndChildren (run));
     };
 
     if (kind == ChooserKind::desktop)
     {
         // zenity's GTK chooser takes a whole path: in save mode typed over the proposed name,
         // which shows selected in the name box that has the keys; in open mode the first "/"
-        // opens its location box with it. Return takes it. It reads its keys in order, so they
-        // may come at once.
+        // opens its location box with it. It reads its keys in order, so they may come at once,
+        // once it has painted its window. Return takes the path, unless the box's completion list
+        // has opened meanwhile (it opens once the folder is read, late on a loaded machine): then
+        // Return only takes the completion, which is the same path, and a second Return takes
+        // that. So Return is given again while the chooser stays with zenity at rest, its keys
+        // all handled.
         if (auto activated = ProgramRun::activate (seen); !activated)
             return activated.within (step);
 
+        if (!waitForSteadyCapture (run, [&seen] { return capture (seen.bounds); }).isValid())
+            return StepResult::failed (step + ": the chooser never held still");
+
         if (auto typed = inTurn ({[&] { return saving ? run.key ("ctrl+a") : StepResult::done(); },
-                                  [&] { return run.typeText (file.getFullPathName()); },
-                                  [&] { return run.key ("Return"); }});
+                                  [&] { return run.typeText (file.getFullPathName()); }});
             !typed)
             return typed.within (step);
+
+        const auto zenity = ProgramRun::processOf (seen);
+
+        for (int times = 1; times <= 1 + ProgramRun::inputRepeats; ++times)
+        {
+            if (times > 1)
+                std::cout << "Return given again to zenity" << std::endl;
+
+            if (auto pressed = run.key ("Return"); !pressed)
+                return pressed.within (step);
+
+            int restingLooks = 0;
+            const auto settled = run.waitUntil (
+                [&]
+                {
+                    restingLooks = processSleeps (zenity) ? restingLooks + 1 : 0;
+                    return !ProgramRun::isShown (seen) || restingLooks >= 5;
+                });
+
+            if (!settled || !ProgramRun::isShown (seen))
+                break;
+        }
 
         return gone (seen);
     }
