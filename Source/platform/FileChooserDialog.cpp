@@ -48,6 +48,27 @@ private:
 };
 
 //==============================================================================
+namespace
+{
+/** The window the chooser belongs to: where the user works, else the program's active window or
+    its first one (the keys may rest nowhere when a menu was picked). */
+juce::Component* windowToBlock()
+{
+    if (auto* window = windowUserWorksIn())
+        return window;
+
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+        return active;
+
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->isShowing())
+            return window;
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
 FileChooserDialog::FileChooserDialog (const FileChooserRequest& requestToUse, OnFile onFileToUse)
     : request (requestToUse)
     , onFile (std::move (onFileToUse))
@@ -89,7 +110,7 @@ unsigned long FileChooserDialog::windowOfFrontDesktopChooser()
 
 bool FileChooserDialog::openDesktopChooser (DesktopFileChooser::Program program)
 {
-    auto* window = windowUserWorksIn();
+    auto* window = windowToBlock();
     auto* peer = window != nullptr ? window->getPeer() : nullptr;
     const auto windowId =
         peer != nullptr ? (juce::uint64) (juce::pointer_sized_uint)peer->getNativeHandle() : 0;
