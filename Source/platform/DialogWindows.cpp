@@ -2,6 +2,7 @@
 
 #include "platform/BuiltPlaceKeeper.h"
 #include "platform/DeletedBeforeDesktop.h"
+#include "platform/FileChooserDialog.h"
 #include "platform/FocusHandBack.h"
 #include "platform/XInputFocus.h"
 
@@ -266,10 +267,10 @@ bool isPointerOn (const juce::Component* dialog)
     return dialog->isShowing() && dialog->getScreenBounds().contains (position.roundToInt());
 }
 
-/** Names the window the user works in as the owner of a dialog about to be shown: the front one
-    of the program's modal windows (a file chooser, another dialog), else the one the keys are in,
-    as JUCE has it. The window manager reads it when it takes the dialog's window in, so only a
-    window not shown yet is given one (see XInputFocus.h, makeTransientFor). */
+/** Names the window the user works in as the owner of a dialog about to be shown: the desktop's
+    file chooser when it is the front modal one, else windowUserWorksIn. The window manager reads
+    it when it takes the dialog's window in, so only a window not shown yet is given one (see
+    XInputFocus.h, makeTransientFor). */
 void nameOwner (const juce::Component& dialog)
 {
     auto* dialogPeer = dialog.getPeer();
@@ -277,18 +278,15 @@ void nameOwner (const juce::Component& dialog)
     if (dialogPeer == nullptr || dialog.isVisible())
         return;
 
-    for (auto* window :
-         {juce::Component::getCurrentlyModalComponent (0), juce::Component::getCurrentlyFocusedComponent()})
+    if (const auto chooser = FileChooserDialog::windowOfFrontDesktopChooser(); chooser != 0)
     {
-        if (window == nullptr || !window->isShowing())
-            continue;
-
-        if (auto* peer = window->getPeer(); peer != nullptr && peer != dialogPeer)
-        {
-            makeTransientFor (*dialogPeer, *peer);
-            return;
-        }
+        makeTransientFor (*dialogPeer, chooser);
+        return;
     }
+
+    if (auto* owner = windowUserWorksIn (&dialog))
+        if (auto* peer = owner->getPeer())
+            makeTransientFor (*dialogPeer, *peer);
 }
 
 std::function<void (int)> answering (std::shared_ptr<juce::Component::SafePointer<juce::Component>> dialog,
@@ -310,6 +308,24 @@ std::function<void (int)> answering (std::shared_ptr<juce::Component::SafePointe
 } // namespace
 
 //==============================================================================
+juce::Component* windowUserWorksIn (const juce::Component* except)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* component :
+         {juce::Component::getCurrentlyModalComponent (0), juce::Component::getCurrentlyFocusedComponent()})
+    {
+        if (component == nullptr || !component->isShowing())
+            continue;
+
+        if (auto* window = component->getTopLevelComponent();
+            window != except && window->getPeer() != nullptr)
+            return window;
+    }
+
+    return nullptr;
+}
+
 void holdOffDesktop (juce::TopLevelWindow& window)
 {
     JUCE_ASSERT_MESSAGE_THREAD

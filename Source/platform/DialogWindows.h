@@ -25,6 +25,11 @@
 
 namespace platform
 {
+/** The window the user works in now: the front one of the program's modal windows (JUCE's file
+    chooser, another dialog), else the one the keys are in, as JUCE has it; a window other than
+    `except`, on the desktop. Null when there is none. Message thread. */
+juce::Component* windowUserWorksIn (const juce::Component* except = nullptr);
+
 /** Takes a window that was just made off the desktop, for its parts to be added.
     Message thread. */
 void holdOffDesktop (juce::TopLevelWindow& window);

@@ -23,15 +23,19 @@ bool holdsInputFocus (const juce::ComponentPeer& peer)
 
 void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner)
 {
+    makeTransientFor (dialog, (unsigned long)(juce::pointer_sized_uint)owner.getNativeHandle());
+}
+
+void makeTransientFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow)
+{
     JUCE_ASSERT_MESSAGE_THREAD
     auto* display = displayOfJuce();
     const auto dialogWindow = (::Window) (juce::pointer_sized_uint)dialog.getNativeHandle();
-    const auto ownerWindow = (::Window) (juce::pointer_sized_uint)owner.getNativeHandle();
 
     if (display == nullptr || dialogWindow == 0 || ownerWindow == 0 || dialogWindow == ownerWindow)
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XSetTransientForHint (display, dialogWindow, ownerWindow);
+    XSetTransientForHint (display, dialogWindow, (::Window)ownerWindow);
 }
 } // namespace platform

@@ -28,4 +28,8 @@ bool holdsInputFocus (const juce::ComponentPeer& peer);
     even the keys typed into the blocked window to its modal dialog: Return meant for the window
     the user sees answers the dialog. Nothing without a display. Message thread. */
 void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner);
+
+/** The same for an owner that is a window of another process of ours (the desktop's file
+    chooser), by its X window id. */
+void makeTransientFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow);
 } // namespace platform

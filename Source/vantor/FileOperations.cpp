@@ -63,19 +63,15 @@ void showImportDriveDialog (service::IVantorDataMediator* service)
 void showBackupChooser (service::IVantorDataMediator* service)
 {
     DialogHelper::launchFileChooser (
-        std::make_unique<juce::FileChooser> (TRANS ("Save As"),
-                                             defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true),
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-            juce::FileBrowserComponent::warnAboutOverwriting,
+        {TRANS ("Save As"), defaultBackupFile (juce::Time::getCurrentTime()), "*.zip", true},
         [service] (const juce::File& zipFile) { runBackup (service, zipFile); });
 }
 
 void showRestoreChooser (service::IVantorDataMediator* service)
 {
-    DialogHelper::launchFileChooser (
-        std::make_unique<juce::FileChooser> (TRANS ("Open"), documentsFolder(), "*.zip", true),
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [service] (const juce::File& zipFile) { confirmRestore (service, zipFile); });
+    DialogHelper::launchFileChooser ({TRANS ("Open"), documentsFolder(), "*.zip", false},
+                                     [service] (const juce::File& zipFile)
+                                     { confirmRestore (service, zipFile); });
 }
 
 bool runExport (service::IVantorDataMediator* service, const juce::File& volumeRoot)

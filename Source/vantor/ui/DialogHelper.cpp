@@ -4,6 +4,7 @@
 #include "platform/DeletedBeforeDesktop.h"
 #include "platform/DialogButtons.h"
 #include "platform/DialogWindows.h"
+#include "platform/FileChooserDialog.h"
 #include "vantor/ui/DialogHelperCommandThread.h"
 #include "vantor/ui/MessageBoxIconTypeComponent.h"
 
@@ -262,7 +263,7 @@ struct DialogHelper::Resources : public platform::DeletedBeforeDesktop<Resources
         marker.reset();
     }
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<platform::FileChooserDialog> fileChooser;
     std::unique_ptr<CommandThread> worker;
     std::unique_ptr<juce::AlertWindow> dialog;
     std::unique_ptr<MessageBoxIconTypeComponent> marker;
@@ -521,24 +522,21 @@ bool DialogHelper::isWorkerFree()
     return worker == nullptr || !worker->isThreadRunning();
 }
 
-void DialogHelper::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+void DialogHelper::launchFileChooser (const platform::FileChooserRequest& request,
                                       std::function<void (const juce::File&)> onFile)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // JUCE's chooser enters its modal state itself: the focus is noted before it takes it.
-    auto focusNote = platform::noteFocusForModalWindow();
     auto& r = resources();
+
+    // One chooser at a time, like any dialog: a second one would drop the first one's answer.
+    if (r.fileChooser != nullptr && r.fileChooser->isOpen())
+    {
+        r.fileChooser->toFront();
+        return;
+    }
+
     r.fileChooser.reset();
-    r.fileChooser = std::move (chooser);
-    r.fileChooser->launchAsync (flags,
-                                [onFile = std::move (onFile), focusNote = std::move (focusNote)] (
-                                    const juce::FileChooser& finished) mutable
-                                {
-                                    const auto file = finished.getResult();
-                                    if (file != juce::File())
-                                        onFile (file);
-                                    focusNote.reset();
-                                });
+    r.fileChooser = std::make_unique<platform::FileChooserDialog> (request, std::move (onFile));
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/volumes/RemovableVolumeList.h"
+#include "platform/DesktopFileChooser.h"
 #include "vantor/dataset/NameLimit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -112,11 +113,12 @@ public:
     /** True when no worker is held or the held one's thread has finished. */
     static bool isWorkerFree();
 
-    /** The chooser becomes current, deleting the previous one (an asynchronous chooser must live
-        until it has called back, after its launcher has returned), and is launched; its result
-        (none when cancelled) goes to onFile. The keyboard focus goes back as after a dialog, once
-        onFile (and a job or dialog it starts) is over. */
-    static void launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+    /** Opens the file chooser as the current one (the desktop's own where it has one, see
+        platform::FileChooserDialog); the file chosen goes to onFile, nothing when it is
+        cancelled. While a chooser is open a second request only brings it to the front: its
+        answer is never dropped. The keyboard focus goes back as after a dialog, once onFile (and a
+        job or dialog it starts) is over. */
+    static void launchFileChooser (const platform::FileChooserRequest& request,
                                    std::function<void (const juce::File&)> onFile);
 
     /** The marker, or null before the first setDialogIconType. */

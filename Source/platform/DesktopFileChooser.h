@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+namespace platform
+{
+/** What a file chooser is asked for (JUCE's FileChooser keeps it but cannot tell it). */
+struct FileChooserRequest
+{
+    juce::String title;
+    juce::File startingFile; // saving: the file proposed; opening: the folder to start in
+    juce::String pattern;    // e.g. "*.zip"; empty for every file
+    bool saving = false;     // save mode, asking before an existing file is replaced
+};
+
+/** The desktop's own file chooser: zenity (GNOME and most desktops), or kdialog (KDE), run as a
+    child process with an argument list, never through a shell, as JUCE 7.0.5 would run it for a
+    "native" FileChooser.
+
+    Run here rather than through JUCE, because JUCE's run of it is no dialog: it changes the whole
+    program's working folder to the chooser's, kills the chooser it replaces without collecting its
+    exit status (a defunct child for the program's whole life), and blocks nothing while it is open.
+    This class only runs the chooser: blocking the program's windows meanwhile is FileChooserDialog's.
+
+    The owner window (an X window id, 0 for none) is named to the chooser, which asks the window
+    manager to keep it above that window as its modal dialog: a click on the owner then gives the
+    keys back to the chooser.
+
+    Threads: message thread only. */
+class DesktopFileChooser : private juce::Timer
+{
+public:
+    enum class Program
+    {
+        zenity,
+        kdialog
+    };
+
+    /** The chooser the desktop has, looked for on the search path given (PATH's form): kdialog in
+        a KDE session or where there is no zenity, zenity otherwise, as JUCE chooses; none when
+        neither is there (the program then shows JUCE's own chooser). */
+    static std::optional<Program> findProgram (const juce::String& searchPath, bool kdeSession);
+
+    /** The same for the program's own environment (PATH, KDE_FULL_SESSION). */
+    static std::optional<Program> findProgram();
+
+    /** The chooser's whole command line, its first item the program's name. */
+    static juce::StringArray commandLine (Program program, const FileChooserRequest& request,
+                                          juce::uint64 ownerWindow);
+
+    /** How a run ended: a file chosen, the chooser cancelled, or the chooser that did not run as
+        one (it could not start, could not open its window, or ended by a signal). */
+    struct Outcome
+    {
+        enum class Kind
+        {
+            chosen,
+            cancelled,
+            failed
+        };
+
+        Kind kind = Kind::failed;
+        juce::File file; // only when chosen
+    };
+
+    using OnEnd = std::function<void (const Outcome&)>;
+
+    /** Gets onEnd, on the message thread, once the chooser has ended; never from within start()
+        or the destructor. */
+    explicit DesktopFileChooser (OnEnd onEnd);
+
+    /** A chooser still open is killed and its exit status collected: no defunct child is left,
+        and onEnd is not called. */
+    ~DesktopFileChooser() override;
+
+    /** Starts the chooser; false when it did not start (onEnd is then never called). Once only. */
+    bool start (const juce::StringArray& command);
+
+    bool isRunning() const { return processId > 0; }
+    pid_t getProcessId() const { return processId; }
+
+    /** The chooser's X window, 0 while it has none (yet) or has ended. */
+    unsigned long getWindow() const;
+
+    /** Asks the window manager to bring the chooser's window to the front with the keys; false
+        when it has no window yet. */
+    bool bringToFront() const;
+
+    /** What a finished chooser's standard output and exit status mean. */
+    static Outcome readOutcome (const juce::String& output, int waitStatus);
+
+private:
+    void timerCallback() override;
+
+    /** Reads what the chooser has written so far: a pipe that it could fill would hold it. */
+    void drainOutput();
+    void closeOutput();
+
+    // Often enough that the answer seems immediate; only while a chooser is open.
+    static constexpr int pollIntervalMs = 100;
+
+    OnEnd onEnd;
+    pid_t processId = 0;
+    int outputPipe = -1;
+    juce::MemoryBlock output;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopFileChooser)
+};
+} // namespace platform

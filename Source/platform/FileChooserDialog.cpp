@@ -1,0 +1,175 @@
+#include "platform/FileChooserDialog.h"
+
+#include "platform/DialogWindows.h"
+
+namespace platform
+{
+/** Holds JUCE's modal state in the window the desktop's chooser belongs to, while the chooser is
+    open. JUCE then keeps every click and key from the program's windows, as for any of its modal
+    windows, and hands them here instead: each brings the chooser to the front.
+
+    It lies in the window's content where there is one, at no size: what it blocks needs no cover,
+    and JUCE's ResizableWindow wants no child of ours left when its own destructor checks, after it
+    has let its content go (the quit deletes the content first, and this with it). */
+class FileChooserDialog::Blocker : public juce::Component
+{
+public:
+    Blocker (juce::Component& window, FileChooserDialog& ownerToUse)
+        : owner (ownerToUse)
+    {
+        setWantsKeyboardFocus (false);
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (&window);
+        auto* content = resizable != nullptr ? resizable->getContentComponent() : nullptr;
+        (content != nullptr ? *content : window).addChildComponent (this);
+
+        // The keys stay where they were, for when the chooser has gone; JUCE hands the keys typed
+        // into the window here meanwhile.
+        enterModalState (false);
+    }
+
+    ~Blocker() override
+    {
+        if (isCurrentlyModal (false))
+            exitModalState (0);
+    }
+
+    void inputAttemptWhenModal() override { owner.toFront(); }
+
+    const FileChooserDialog& getOwner() const { return owner; }
+
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        owner.toFront();
+        return true;
+    }
+
+private:
+    FileChooserDialog& owner; // owns this blocker
+};
+
+//==============================================================================
+namespace
+{
+/** The window the chooser belongs to: where the user works, else the program's active window or
+    its first one (the keys may rest nowhere when a menu was picked). */
+juce::Component* windowToBlock()
+{
+    if (auto* window = windowUserWorksIn())
+        return window;
+
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+        return active;
+
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->isShowing())
+            return window;
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+FileChooserDialog::FileChooserDialog (const FileChooserRequest& requestToUse, OnFile onFileToUse)
+    : request (requestToUse)
+    , onFile (std::move (onFileToUse))
+    , focusNote (noteFocusForModalWindow()) // before a chooser takes the focus
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto program = DesktopFileChooser::findProgram(); program && openDesktopChooser (*program))
+        return;
+
+    openBuiltInChooser();
+}
+
+FileChooserDialog::~FileChooserDialog()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    blocker.reset();
+    desktopChooser.reset(); // kills and reaps a chooser still open
+    builtInChooser.reset();
+}
+
+void FileChooserDialog::toFront()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (desktopChooser != nullptr && desktopChooser->isRunning())
+        desktopChooser->bringToFront();
+    else if (builtInChooser != nullptr && open)
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+}
+
+unsigned long FileChooserDialog::windowOfFrontDesktopChooser()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* blocker = dynamic_cast<const Blocker*> (juce::Component::getCurrentlyModalComponent (0));
+    const auto* chooser = blocker != nullptr ? blocker->getOwner().desktopChooser.get() : nullptr;
+    return chooser != nullptr ? chooser->getWindow() : 0;
+}
+
+bool FileChooserDialog::openDesktopChooser (DesktopFileChooser::Program program)
+{
+    auto* window = windowToBlock();
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    const auto windowId =
+        peer != nullptr ? (juce::uint64) (juce::pointer_sized_uint)peer->getNativeHandle() : 0;
+
+    // Owned here and never calling back once deleted, so `this` outlives every call.
+    desktopChooser = std::make_unique<DesktopFileChooser> ([this] (const DesktopFileChooser::Outcome& outcome)
+                                                           { desktopChooserEnded (outcome); });
+
+    if (!desktopChooser->start (DesktopFileChooser::commandLine (program, request, windowId)))
+    {
+        desktopChooser.reset();
+        return false;
+    }
+
+    if (window != nullptr)
+        blocker = std::make_unique<Blocker> (*window, *this);
+
+    return true;
+}
+
+void FileChooserDialog::openBuiltInChooser()
+{
+    using Browser = juce::FileBrowserComponent;
+    const auto flags = request.saving
+                           ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                           : Browser::openMode | Browser::canSelectFiles;
+
+    // JUCE's own window: the desktop's chooser, where there is one, is run by DesktopFileChooser.
+    builtInChooser =
+        std::make_unique<juce::FileChooser> (request.title, request.startingFile, request.pattern, false);
+
+    // The chooser, owned here, calls back only while it exists.
+    builtInChooser->launchAsync (flags, [this] (const juce::FileChooser& finished)
+                                 { finish (finished.getResult()); });
+}
+
+void FileChooserDialog::desktopChooserEnded (const DesktopFileChooser::Outcome& outcome)
+{
+    blocker.reset();
+
+    if (outcome.kind == DesktopFileChooser::Outcome::Kind::failed)
+    {
+        openBuiltInChooser();
+        return;
+    }
+
+    finish (outcome.kind == DesktopFileChooser::Outcome::Kind::chosen ? outcome.file : juce::File());
+}
+
+void FileChooserDialog::finish (const juce::File& chosen)
+{
+    open = false;
+
+    // Both dropped after the call, which may delete this object: a dialog or job it starts takes
+    // the focus note over.
+    const auto note = std::move (focusNote);
+    const auto callback = std::move (onFile);
+
+    if (callback && chosen != juce::File())
+        callback (chosen);
+}
+} // namespace platform

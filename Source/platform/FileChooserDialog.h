@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/DesktopFileChooser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace platform
+{
+/** The file chooser as a dialog like the program's others, whichever chooser shows: the
+    desktop's own (DesktopFileChooser) where the desktop has one, else JUCE's, which is a modal
+    window of the program's.
+
+    While the desktop's chooser is open, the window the user worked in is blocked as a modal dialog
+    blocks it: a component of ours holds JUCE's modal state in it, so no window of the program
+    takes a click or a key, and each click or key there brings the chooser to the front instead.
+    The chooser is that window's modal dialog for the window manager too, which keeps it above.
+    A chooser the desktop has but that cannot show (no display of its own, an option it does not
+    know) gives way to JUCE's.
+
+    The keyboard focus goes back as after a dialog (noteFocusForModalWindow), once onFile, and a
+    dialog or job it starts, have taken it over. Threads: message thread only. */
+class FileChooserDialog
+{
+public:
+    /** Gets the chosen file; not called when the chooser is cancelled or this object goes first.
+        It may delete this object. */
+    using OnFile = std::function<void (const juce::File&)>;
+
+    /** Opens the chooser at once; onFile is called later, never from within the constructor. */
+    FileChooserDialog (const FileChooserRequest& request, OnFile onFile);
+
+    /** A chooser still open is closed without calling onFile; the window it blocked takes input
+        again. */
+    ~FileChooserDialog();
+
+    /** True until the chooser has been answered. */
+    bool isOpen() const { return open; }
+
+    /** Brings an open chooser to the front with the keys, as a click on the window it blocks
+        does. */
+    void toFront();
+
+    /** The X window of the desktop's chooser when it is the front one of the program's modal
+        windows, else 0: a dialog that opens over it belongs to it. */
+    static unsigned long windowOfFrontDesktopChooser();
+
+private:
+    class Blocker;
+
+    bool openDesktopChooser (DesktopFileChooser::Program program);
+    void openBuiltInChooser();
+    void desktopChooserEnded (const DesktopFileChooser::Outcome& outcome);
+    void finish (const juce::File& chosen);
+
+    const FileChooserRequest request;
+    OnFile onFile;
+    std::shared_ptr<void> focusNote;
+    bool open = true;
+
+    std::unique_ptr<DesktopFileChooser> desktopChooser;
+    std::unique_ptr<Blocker> blocker; // while the desktop's chooser is open
+    std::unique_ptr<juce::FileChooser> builtInChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileChooserDialog)
+};
+} // namespace platform
