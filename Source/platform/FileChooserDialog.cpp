@@ -48,6 +48,61 @@ private:
 };
 
 //==============================================================================
+/** JUCE's own chooser window, made as juce::FileChooser makes it where the desktop has no chooser
+    of its own. JUCE's file browser stops the thread that reads its folders with a deadline of 10 s
+    and kills it when the deadline passes, which aborts the program: the thread is ended here
+    first, without one. */
+class FileChooserDialog::BuiltInChooser
+{
+public:
+    BuiltInChooser (const FileChooserRequest& request, std::function<void (int)> onAnswer)
+        : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {})
+        , browser (flagsFor (request), request.startingFile, &filter, nullptr)
+        , box (request.title, {}, browser, request.saving,
+               browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
+    {
+        box.centreWithDefaultSize (nullptr);
+
+        // JUCE answers a window deleted while modal with 0, later, when its owner may have gone.
+        box.enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [alive = alive, onAnswer = std::move (onAnswer)] (int result)
+                                 {
+                                     if (*alive)
+                                         onAnswer (result);
+                                 }),
+                             false);
+    }
+
+    ~BuiltInChooser()
+    {
+        *alive = false;
+
+        // Nothing waits for a slice of it any more once it has ended; the browser's own stop then
+        // finds it ended.
+        if (auto* display = browser.getDisplayComponent())
+            display->directoryContentsList.getTimeSliceThread().stopThread (-1);
+
+        box.exitModalState (0);
+    }
+
+    juce::File getChosenFile() const { return browser.getSelectedFile (0); }
+
+private:
+    static int flagsFor (const FileChooserRequest& request)
+    {
+        using Browser = juce::FileBrowserComponent;
+        return request.saving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                              : Browser::openMode | Browser::canSelectFiles;
+    }
+
+    const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    juce::FileChooserDialogBox box;
+};
+
+//==============================================================================
 namespace
 {
 /** The window the chooser belongs to: where the user works, else the program's active window or
@@ -96,7 +151,7 @@ void FileChooserDialog::toFront()
 
     if (desktopChooser != nullptr && desktopChooser->isRunning())
         desktopChooser->bringToFront();
-    else if (builtInChooser != nullptr && open)
+    else if (builtInChooser != nullptr)
         juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
 }
 
@@ -133,18 +188,14 @@ bool FileChooserDialog::openDesktopChooser (DesktopFileChooser::Program program)
 
 void FileChooserDialog::openBuiltInChooser()
 {
-    using Browser = juce::FileBrowserComponent;
-    const auto flags = request.saving
-                           ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
-                           : Browser::openMode | Browser::canSelectFiles;
-
-    // JUCE's own window: the desktop's chooser, where there is one, is run by DesktopFileChooser.
-    builtInChooser =
-        std::make_unique<juce::FileChooser> (request.title, request.startingFile, request.pattern, false);
-
-    // The chooser, owned here, calls back only while it exists.
-    builtInChooser->launchAsync (flags, [this] (const juce::FileChooser& finished)
-                                 { finish (finished.getResult()); });
+    // Called only while the chooser, owned here, exists.
+    auto answered = [this] (int result)
+    {
+        const auto chosen = result != 0 ? builtInChooser->getChosenFile() : juce::File();
+        builtInChooser.reset(); // its window goes, as the desktop's does
+        finish (chosen);
+    };
+    builtInChooser = std::make_unique<BuiltInChooser> (request, std::move (answered));
 }
 
 void FileChooserDialog::desktopChooserEnded (const DesktopFileChooser::Outcome& outcome)

@@ -10,8 +10,9 @@
 namespace platform
 {
 /** The file chooser as a dialog like the program's others, whichever chooser shows: the
-    desktop's own (DesktopFileChooser) where the desktop has one, else JUCE's, which is a modal
-    window of the program's.
+    desktop's own (DesktopFileChooser) where the desktop has one, else JUCE's chooser window, a
+    modal window of the program's (put together here as juce::FileChooser would, so that its
+    folder reader's thread is ended without the deadline JUCE's browser gives it).
 
     While the desktop's chooser is open, the window the user worked in is blocked as a modal dialog
     blocks it: a component of ours holds JUCE's modal state in it, so no window of the program
@@ -49,6 +50,7 @@ public:
 
 private:
     class Blocker;
+    class BuiltInChooser;
 
     bool openDesktopChooser (DesktopFileChooser::Program program);
     void openBuiltInChooser();
@@ -62,7 +64,7 @@ private:
 
     std::unique_ptr<DesktopFileChooser> desktopChooser;
     std::unique_ptr<Blocker> blocker; // while the desktop's chooser is open
-    std::unique_ptr<juce::FileChooser> builtInChooser;
+    std::unique_ptr<BuiltInChooser> builtInChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileChooserDialog)
 };

@@ -8,7 +8,9 @@ using CommandThread = DialogHelper::CommandThread;
 
 CommandThread::ProgressWindow::ProgressWindow (const juce::String& title, bool hasCancelButtonToUse,
                                                CommandThread* ownerToUse)
-    : juce::ThreadWithProgressWindow (title, true, hasCancelButtonToUse, 10000, {}, nullptr)
+    // Stopped without a time-out on Cancel too: its loop ends within a poll once told, and JUCE
+    // kills a thread that misses the deadline (a busy machine), which aborts the program.
+    : juce::ThreadWithProgressWindow (title, true, hasCancelButtonToUse, -1, {}, nullptr)
     , hasCancelButton (hasCancelButtonToUse)
     , owner (ownerToUse)
     , state (std::make_shared<SharedState>())
