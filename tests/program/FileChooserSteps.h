@@ -302,11 +302,10 @@ inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const 
         // zenity's GTK chooser takes a whole path: in save mode typed over the proposed name,
         // which shows selected in the name box that has the keys; in open mode the first "/"
         // opens its location box with it. It reads its keys in order, so they may come at once,
-        // once it has painted its window. Return takes the path, unless the box's completion list
-        // has opened meanwhile (it opens once the folder is read, late on a loaded machine): then
-        // Return only takes the completion, which is the same path, and a second Return takes
-        // that. So Return is given again while the chooser stays with zenity at rest, its keys
-        // all handled.
+        // once it has painted its window. Return takes the path, but under the tests the first
+        // Return after a typed path was taken by the box itself every time (by its completion of
+        // the path, which it offers once the folder is read) and the second took the path: so
+        // Return is given again while the chooser stays with zenity at rest, its keys all handled.
         if (auto activated = ProgramRun::activate (seen); !activated)
             return activated.within (step);
 
