@@ -60,3 +60,35 @@ TEST (ProgramUser, WithoutTheVariableTheSystemsOwnTablesAreRead)
     }
     unsetenv (glorvak::test::programVariables::volumeSourcesRoot);
 }
+
+TEST (ProgramUser, HiddenDesktopChoosersAreOnNoFolderOfThePathAndEveryOtherProgramStillIs)
+{
+    ProgramUser user;
+    // A folder of the test's own first on the path, holding choosers too.
+    const auto own = user.root().getChildFile ("own-tools");
+    ASSERT_TRUE (own.createDirectory());
+
+    for (const auto* name : {"zenity", "kdialog", "own-tool"})
+        ASSERT_TRUE (own.getChildFile (name).replaceWithText ("#!/bin/sh\n") &&
+                     own.getChildFile (name).setExecutePermission (true));
+
+    user.prependToPath (own);
+    user.hideDesktopChoosers();
+    const auto path = juce::StringArray::fromTokens (user.environment()["PATH"], ":", "");
+    const auto found = [&path] (const char* name)
+    {
+        for (const auto& folder : path)
+            if (juce::File (folder).getChildFile (name).existsAsFile())
+                return true;
+
+        return false;
+    };
+
+    EXPECT_FALSE (found ("zenity")) << path.joinIntoString (":");
+    EXPECT_FALSE (found ("kdialog")) << path.joinIntoString (":");
+
+    for (const auto* name : {"own-tool", "sh", "xdotool"})
+    {
+        EXPECT_TRUE (found (name)) << name << " on " << path.joinIntoString (":");
+    }
+}
