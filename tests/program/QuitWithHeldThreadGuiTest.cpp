@@ -4,9 +4,10 @@
 // process aborts: "killing thread by force", then "FATAL: exception not rethrown", exit 134.
 //
 // The threads are held with ptrace (the test is the program's parent, so it may trace it), from
-// before the close until 3 s later: the one deliberate duration here, long enough for every
-// deadline the program once had at quit (JUCE's thread pool gives 0.5 s, its thumbnail cache 2 s),
-// and never a bound on how long the program may take.
+// before the close until 3 s after the quit has come to wait for a thread: the one deliberate
+// duration here, longer than the deadlines the quit once gave the journal check's thread pool
+// (0.5 s) and the waveform's thumbnail cache (2 s), and never a bound on how long the program may
+// take.
 //
 // Every thread is alive and named when the cases hold it: the update check and the usage upload
 // ask a local server that keeps them waiting for its answer, and the preview player has an output
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -78,6 +80,18 @@ juce::StringArray otherThreadNames (pid_t process)
 
     names.sort (false);
     return names;
+}
+
+/** True while the process's main thread sleeps in a timed sleep: JUCE waits for a thread to end
+    in sleeps of 2 ms (Thread::waitForThreadToExit), where the idle message loop sleeps in poll. */
+bool mainThreadSleeps (pid_t process)
+{
+    const auto call =
+        juce::File ("/proc/" + juce::String (process) + "/task/" + juce::String (process) + "/syscall")
+            .loadFileAsString()
+            .upToFirstOccurrenceOf (" ", false, false);
+    return call.containsOnly ("0123456789") && call.isNotEmpty() &&
+           (call.getIntValue() == SYS_nanosleep || call.getIntValue() == SYS_clock_nanosleep);
 }
 
 /** Threads of another process kept off the CPU with ptrace until released. A thread the process
@@ -238,6 +252,8 @@ TEST_P (QuitWithHeldThread, ProgramWaitsForItAndEndsWithZero)
         }
 
         ASSERT_TRUE (run->closeAsUser());
+        ASSERT_TRUE (run->waitUntil ([&run] { return mainThreadSleeps (run->pid()); }))
+            << "the quit never came to wait for a thread";
         std::this_thread::sleep_for (std::chrono::seconds (3));
         // Let go before the program can reach its exit, where LeakSanitizer traces every thread.
     }
