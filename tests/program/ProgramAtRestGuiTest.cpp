@@ -1,6 +1,6 @@
 // The program at rest, its main window open and nothing done, traced with strace: it opens no file
-// of another process. (Its children were once found by reading every process's entry in /proc
-// once a second.)
+// of another process than itself and its own children. (Its children were once found by reading
+// every process's entry in /proc once a second.)
 
 #include "program/ProgramSteps.h"
 #include "support/SpawnArguments.h"
@@ -93,9 +93,48 @@ double secondsCovered (const juce::StringArray& lines)
     return last - first;
 }
 
-/** The traced opens of an entry of /proc that belongs to another process than the one given or
-    its threads. */
-juce::StringArray opensOfOtherProcesses (const juce::StringArray& lines, pid_t process)
+/** The processes whose parent is the given one now, read from /proc. */
+std::set<int> childrenOf (pid_t parent)
+{
+    std::set<int> children;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (!name.containsOnly ("0123456789"))
+            continue;
+        // "pid (comm) state ppid ...": the name in brackets may hold spaces and brackets itself.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 1 && fields[1].getIntValue() == (int)parent)
+            children.insert (name.getIntValue());
+    }
+    return children;
+}
+
+/** The number a traced call returned ("... ) = 123"), or -1. */
+int tracedResult (const juce::String& line)
+{
+    const auto result =
+        line.fromLastOccurrenceOf (") = ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    return result.isNotEmpty() && result.containsOnly ("0123456789") ? result.getIntValue() : -1;
+}
+
+/** The traced opens of an entry of /proc that belongs to another process than the one given, its
+    threads and its own children.
+
+    The program's children are its business: JUCE runs "gsettings" at start, and the program
+    reads /proc/<child>/stat of a child that outlived JUCE's wait before it reaps it. A process
+    counts as the program's child only while it is known to be one at the time of the open: from
+    the start of the trace when /proc named the program its parent just before the trace began
+    (childrenAtStart), or from the clone or fork that the trace shows returning its number; and
+    only until the trace shows the program's wait returning it, after which the number may go to
+    any process. (A child of the first kind that was reaped in the moment before the trace began
+    keeps counting, which would excuse a process given its number only once the numbers have gone
+    all the way round.) */
+juce::StringArray opensOfOtherProcesses (const juce::StringArray& lines, pid_t process,
+                                         const std::set<int>& childrenAtStart)
 {
     std::set<int> own{(int)process};
     for (const auto& task :
@@ -103,14 +142,29 @@ juce::StringArray opensOfOtherProcesses (const juce::StringArray& lines, pid_t p
                                         juce::File::findDirectories))
         own.insert (task.getFile().getFileName().getIntValue());
 
+    auto children = childrenAtStart;
     juce::StringArray found;
     for (const auto& line : lines)
     {
+        // Threads come from clone too; as the program's own, they count as its own either way.
+        if (line.contains ("clone") || line.contains ("fork"))
+        {
+            if (const auto child = tracedResult (line); child > 0)
+                children.insert (child);
+            continue;
+        }
+        if (line.contains ("wait4") || line.contains ("waitid"))
+        {
+            if (const auto child = tracedResult (line); child > 0)
+                children.erase (child);
+            continue;
+        }
         if (!line.contains ("open"))
             continue;
         const auto path = line.fromFirstOccurrenceOf ("\"/proc/", false, false);
         const auto pid = path.upToFirstOccurrenceOf ("/", false, false);
-        if (pid.containsOnly ("0123456789") && pid.isNotEmpty() && own.count (pid.getIntValue()) == 0)
+        if (pid.containsOnly ("0123456789") && pid.isNotEmpty() && own.count (pid.getIntValue()) == 0 &&
+            children.count (pid.getIntValue()) == 0)
             found.add (line);
     }
     return found;
@@ -149,7 +203,11 @@ TEST_F (ProgramAtRest, OpensNoFileOfAnotherProcess)
     ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
 
     const auto traceFile = user.root().getChildFile ("at-rest.trace");
-    AttachedStrace strace (run.pid(), "open,openat,openat2,poll,ppoll", traceFile);
+    // Read before the trace begins, so that each is known to be the program's child from then on;
+    // the children made and reaped meanwhile are in the trace.
+    const auto childrenAtStart = childrenOf (run.pid());
+    AttachedStrace strace (run.pid(), "open,openat,openat2,poll,ppoll,clone,clone3,fork,vfork,wait4,waitid",
+                           traceFile);
     ASSERT_TRUE (strace.started());
     ASSERT_TRUE (run.waitUntil ([&] { return strace.isAttachedTo (run.pid()) || strace.hasEnded(); }))
         << "strace never attached";
@@ -165,7 +223,7 @@ TEST_F (ProgramAtRest, OpensNoFileOfAnotherProcess)
 
     strace.detach();
     run.screenshot ("program-at-rest");
-    const auto found = opensOfOtherProcesses (strace.lines(), run.pid());
+    const auto found = opensOfOtherProcesses (strace.lines(), run.pid(), childrenAtStart);
     EXPECT_TRUE (found.isEmpty()) << found.size() << " open(s) of another process's entries, the first:\n"
                                   << found[0];
 

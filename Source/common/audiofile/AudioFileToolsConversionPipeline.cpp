@@ -177,7 +177,7 @@ void ConversionPipeline::readFrames (quelbix::AbstractReader& reader, juce::int6
 
 void ConversionPipeline::decode (Decoder& decoder, size_t index, juce::int64 framesToRead)
 {
-    juce::Thread::setCurrentThreadName ("Conversion decoder");
+    juce::Thread::setCurrentThreadName ("ConvertDecode"); // at most 15 characters, or Linux drops it
     const auto stride = (juce::int64)decoders.size();
     const size_t takers = resampling ? channels.size() : 1;
     const auto chunk = stride > 1 ? chunkFrames : framesToRead;
@@ -208,7 +208,7 @@ void ConversionPipeline::decode (Decoder& decoder, size_t index, juce::int64 fra
 
 void ConversionPipeline::resample (Channel& channel, size_t index, double inputRate, double outputRate)
 {
-    juce::Thread::setCurrentThreadName (index == 0 ? "Conversion left" : "Conversion right");
+    juce::Thread::setCurrentThreadName (index == 0 ? "ConvertLeft" : "ConvertRight");
 
     ChannelRateChange rate (inputRate, outputRate, index, totalFrames);
     SharedBlock in;

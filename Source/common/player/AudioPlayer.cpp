@@ -40,6 +40,21 @@ void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
         inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
     lastBlockAt.store (clock.load (std::memory_order_relaxed)(), std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
+    deviceThread.store (juce::Thread::getCurrentThread(), std::memory_order_relaxed);
+}
+
+// A device calls these before it hands its first block to the callback and after it has stopped
+// handing them, so no block stores the thread of a device that has stopped.
+void AudioPlayer::CountingSourcePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    deviceThread.store (nullptr);
+    juce::AudioSourcePlayer::audioDeviceAboutToStart (device);
+}
+
+void AudioPlayer::CountingSourcePlayer::audioDeviceStopped()
+{
+    deviceThread.store (nullptr);
+    juce::AudioSourcePlayer::audioDeviceStopped();
 }
 
 JUCE_IMPLEMENT_SINGLETON (AudioPlayer)
@@ -63,6 +78,7 @@ AudioPlayer::~AudioPlayer()
 {
     stopTimer();
     cancelPendingUpdate();
+    endDeviceThread();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -78,6 +94,17 @@ AudioPlayer::~AudioPlayer()
     deviceManager.closeAudioDevice();
 
     clearSingletonInstance();
+}
+
+void AudioPlayer::endDeviceThread()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* thread = sourcePlayer.deviceThread.exchange (nullptr))
+    {
+        thread->signalThreadShouldExit();
+        thread->waitForThreadToExit (-1);
+    }
 }
 
 void AudioPlayer::openDefaultDevice()
@@ -127,6 +154,7 @@ juce::uint32 AudioPlayer::answerLimitMs() const
 void AudioPlayer::reopenDefaultDevice()
 {
     // The device manager keeps a device of unchanged settings as it is, however dead.
+    endDeviceThread();
     deviceManager.closeAudioDevice();
     openDefaultDevice();
     failedDeviceSnapshot = pullsBlocks (answerLimitMs()) ? juce::String() : describeDevices();

@@ -101,7 +101,10 @@ Updater::Updater (Options optionsToUse)
 
 Updater::~Updater()
 {
-    stopThread (10000);
+    // No time-out: the wait between steps and the fetch both end on the exit signal (the request
+    // watches this thread), and a thread killed at a deadline it missed for want of the CPU would
+    // abort the program.
+    stopThread (-1);
     clearSingletonInstance();
 
     // The checker's and downloader's threads end in their destructors; the dialogs go last.

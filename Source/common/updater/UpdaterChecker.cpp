@@ -5,7 +5,9 @@
 namespace common::updater
 {
 Updater::Checker::Checker (Updater& ownerToUse)
-    : juce::ThreadWithProgressWindow (TRANS ("Checking for Updates..."), true, false)
+    // Without a time-out when it is stopped (no Cancel, the window closed at quit, the destructor):
+    // the fetch ends on the exit signal, and a thread killed at a deadline aborts the program.
+    : juce::ThreadWithProgressWindow (TRANS ("Checking for Updates..."), true, false, -1)
     , owner (ownerToUse)
     , focusNote (platform::noteFocusForModalWindow (*getAlertWindow())) // before the window shows
 {
@@ -15,7 +17,7 @@ Updater::Checker::Checker (Updater& ownerToUse)
 Updater::Checker::~Checker()
 {
     // Must end before the result it writes goes away; the fetch ends at once on the exit signal.
-    stopThread (10000);
+    stopThread (-1);
 }
 
 void Updater::Checker::run()

@@ -8,7 +8,9 @@
 namespace common::updater
 {
 Updater::Downloader::Downloader (Updater& ownerToUse)
-    : juce::ThreadWithProgressWindow (TRANS ("Downloading updater..."), true, true)
+    // Cancel, the window closed at quit and the destructor wait for the thread without a time-out:
+    // the transfer ends on the exit signal, and a thread killed at a deadline aborts the program.
+    : juce::ThreadWithProgressWindow (TRANS ("Downloading updater..."), true, true, -1)
     , owner (ownerToUse)
 {
 }
@@ -17,7 +19,7 @@ Updater::Downloader::~Downloader()
 {
     // The transfer watches this thread's exit signal, so the thread ends before anything it
     // uses goes away.
-    stopThread (10000);
+    stopThread (-1);
 }
 
 void Updater::Downloader::start (const juce::String& addressText)

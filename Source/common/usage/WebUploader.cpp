@@ -40,10 +40,13 @@ WebUploader::WebUploader()
 
 WebUploader::~WebUploader()
 {
+    // The cancelled stream ends the request at once (or keeps it from connecting), so the thread
+    // is waited for without a time-out: one killed at a deadline it missed for want of the CPU
+    // would abort the program.
     if (stream != nullptr)
         stream->cancel();
 
-    stopThread (timeoutMs);
+    stopThread (-1);
     cancelPendingUpdate();
 
     // Quitting while a request is pending reports nothing: the records simply stay for next time.
@@ -152,7 +155,8 @@ void WebUploader::handleAsyncUpdate()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    waitForThreadToExit (timeoutMs);
+    // The thread's last step was to post this call: it ends at once.
+    waitForThreadToExit (-1);
 
     int status = 0;
     juce::String errorText;

@@ -12,7 +12,7 @@ namespace common
 {
 MountTableWatcher::MountTableWatcher (const juce::File& mountTableToWatch, int pollInterval,
                                       std::function<void()> onChangeToCall)
-    : juce::Thread ("MountTableWatcher")
+    : juce::Thread ("MountTable") // at most 15 characters, or Linux keeps none of it
     , mountTable (mountTableToWatch)
     , pollIntervalMs (juce::jmax (10, pollInterval))
     , onChange (std::move (onChangeToCall))

@@ -652,7 +652,7 @@ private:
 
 //==============================================================================
 AudioThumbnail::AudioThumbnail (const int originalSamplesPerThumbnailSample,
-                                AudioFormatManager& formatManager, AudioThumbnailCache& cacheToUse)
+                                AudioFormatManager& formatManager, Cache& cacheToUse)
     : formatManagerToUse (formatManager)
     , cache (cacheToUse)
     , window (new CachedWindow())

@@ -39,8 +39,19 @@ namespace vantor::slot_detail
 class AudioThumbnail : public juce::AudioThumbnailBase
 {
 public:
+    /** What the thumbnail asks of its cache: the thread that reads the levels, and the levels of
+        sources read before. The thread must outlive every thumbnail that uses it. */
+    class Cache
+    {
+    public:
+        virtual ~Cache() = default;
+        virtual juce::TimeSliceThread& getTimeSliceThread() noexcept = 0;
+        virtual bool loadThumb (juce::AudioThumbnailBase& thumb, juce::int64 hashCode) = 0;
+        virtual void storeThumb (const juce::AudioThumbnailBase& thumb, juce::int64 hashCode) = 0;
+    };
+
     AudioThumbnail (int sourceSamplesPerThumbnailSample, juce::AudioFormatManager& formatManagerToUse,
-                    juce::AudioThumbnailCache& cacheToUse);
+                    Cache& cacheToUse);
     ~AudioThumbnail() override;
 
     void clear() override;
@@ -77,7 +88,7 @@ public:
 
 private:
     juce::AudioFormatManager& formatManagerToUse;
-    juce::AudioThumbnailCache& cache;
+    Cache& cache;
 
     class LevelDataSource;
     struct MinMaxValue;

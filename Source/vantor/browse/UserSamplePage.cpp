@@ -108,7 +108,9 @@ public:
     FileTreeSource (UserSamplePage& ownerPage, const juce::String& sourceName,
                     std::function<juce::File()> locateFolder)
         : page (ownerPage)
-        , thread (std::make_unique<juce::TimeSliceThread> (ui::dragprefix::userSample + sourceName))
+        // One name for every folder's thread: Linux keeps a thread name of at most 15 characters
+        // and drops a longer one whole, and a folder's own name may be any length.
+        , thread (std::make_unique<juce::TimeSliceThread> ("SampleFolder"))
         , filter (std::make_unique<ui::AudioFileFilter>())
         , list (std::make_unique<FolderContentsList> (filter.get(), *thread))
         , name (sourceName)

@@ -3,6 +3,7 @@
 #include "common/volumes/RemovableVolumeList.h"
 
 #include <functional>
+#include <memory>
 
 namespace vantor::dataset
 {
@@ -15,10 +16,11 @@ namespace vantor::dataset
    export holds a whole unit again the moment it is back, before anybody walks it over to the unit.
 
     Threads: constructed, destroyed and told of changes on the message thread. The repairs run one
-    after another on a worker of its own, never on the message thread, and show nothing; each holds
-    the lock of the unit folders, so it waits for an export or import under way. The destructor
-    drops the repairs not yet started and waits for the one under way (a few renames and
-    deletions). */
+    after another on a thread of its own ("UnitJournal"), never on the message thread, and show
+    nothing; each holds the lock of the unit folders, so it waits for an export or import under
+    way. The destructor drops the repairs not yet started and waits, without a time-out, for the
+    one under way (a few renames and deletions): a thread stopped by force at a deadline would
+    leave the volume half repaired, or abort the program. */
 class UnitJournalCheck : private juce::ChangeListener
 {
 public:
@@ -32,13 +34,15 @@ public:
     static void repairVolume (const juce::File& volumeRoot);
 
 private:
+    class Worker;
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void repairNewVolumes();
 
     common::RemovableVolumeList& volumes;
     const Repair repair;
     juce::Array<juce::File> knownRoots; // the volumes already handed to the worker; message thread
-    juce::ThreadPool worker{1};
+    std::unique_ptr<Worker> worker;     // made after the members above, which its repairs use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitJournalCheck)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "third_party/juce_thumbnail/AudioThumbnail.h"
+#include "vantor/slot_detail/ThumbnailCache.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -119,7 +120,7 @@ private:
     std::weak_ptr<common::player::LoopingSource> transport;
     juce::ScrollBar scrollBar{false};
     // The cache is declared before the thumbnail, which refers to it until it is destroyed.
-    juce::AudioThumbnailCache thumbnailCache{cachedThumbnails};
+    ThumbnailCache thumbnailCache{cachedThumbnails};
     std::unique_ptr<AudioThumbnail> thumbnail;
     juce::Range<double> visibleRange;
     juce::DrawableRectangle playCursor;

@@ -67,7 +67,8 @@ PageBufferedInputStream::PageBufferedInputStream (std::unique_ptr<juce::InputStr
     filler = std::thread (
         [this]
         {
-            juce::Thread::setCurrentThreadName ("PageBufferedInputStream");
+            // At most 15 characters: Linux drops a longer name whole.
+            juce::Thread::setCurrentThreadName ("PageBuffer");
             run();
         });
 }
