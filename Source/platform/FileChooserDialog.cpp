@@ -1,6 +1,7 @@
 #include "platform/FileChooserDialog.h"
 
 #include "platform/DialogWindows.h"
+#include "platform/XInputFocus.h"
 
 namespace platform
 {
@@ -8,10 +9,16 @@ namespace platform
     open. JUCE then keeps every click and key from the program's windows, as for any of its modal
     windows, and hands them here instead: each brings the chooser to the front.
 
+    JUCE also gives the blocked window X's input focus itself, bypassing the window manager: on
+    each click into it, and whenever a modal window above this one goes (an update offer answered
+    over the chooser). Keys would then reach the window, which only passes them here, while the
+    user looks at the chooser. So while this is the front modal component, a window of ours that
+    holds X's focus hands it back to the chooser.
+
     It lies in the window's content where there is one, at no size: what it blocks needs no cover,
     and JUCE's ResizableWindow wants no child of ours left when its own destructor checks, after it
     has let its content go (the quit deletes the content first, and this with it). */
-class FileChooserDialog::Blocker : public juce::Component
+class FileChooserDialog::Blocker : public juce::Component, private juce::Timer
 {
 public:
     Blocker (juce::Component& window, FileChooserDialog& ownerToUse)
@@ -25,17 +32,18 @@ public:
         // The keys stay where they were, for when the chooser has gone; JUCE hands the keys typed
         // into the window here meanwhile.
         enterModalState (false);
+        startTimer (focusCheckIntervalMs);
     }
 
     ~Blocker() override
     {
+        stopTimer();
+
         if (isCurrentlyModal (false))
             exitModalState (0);
     }
 
     void inputAttemptWhenModal() override { owner.toFront(); }
-
-    const FileChooserDialog& getOwner() const { return owner; }
 
     bool keyPressed (const juce::KeyPress&) override
     {
@@ -43,7 +51,22 @@ public:
         return true;
     }
 
+    const FileChooserDialog& getOwner() const { return owner; }
+
 private:
+    void timerCallback() override
+    {
+        if (getCurrentlyModalComponent (0) != this)
+            return;
+
+        if (auto* peer = getPeer(); peer != nullptr && holdsInputFocus (*peer))
+            owner.toFront();
+    }
+
+    // A round trip to X each time, only while a chooser is open; soon enough that keys typed
+    // right after a click still reach the chooser.
+    static constexpr int focusCheckIntervalMs = 100;
+
     FileChooserDialog& owner; // owns this blocker
 };
 
