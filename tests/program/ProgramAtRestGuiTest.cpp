@@ -113,6 +113,17 @@ std::set<int> childrenOf (pid_t parent)
     return children;
 }
 
+/** The name of the call on a line of the trace ("<thread>  <seconds> <call>(..." or, for a call
+    that another thread's line interrupted, "<thread>  <seconds> <... <call> resumed>..."). */
+juce::String tracedCall (const juce::String& line)
+{
+    auto call = line.trimStart().fromFirstOccurrenceOf (" ", false, false).trimStart();
+    call = call.fromFirstOccurrenceOf (" ", false, false);
+    if (call.startsWith ("<... "))
+        return call.substring (5).upToFirstOccurrenceOf (" ", false, false);
+    return call.upToFirstOccurrenceOf ("(", false, false);
+}
+
 /** The number a traced call returned ("... ) = 123"), or -1. */
 int tracedResult (const juce::String& line)
 {
@@ -146,20 +157,21 @@ juce::StringArray opensOfOtherProcesses (const juce::StringArray& lines, pid_t p
     juce::StringArray found;
     for (const auto& line : lines)
     {
+        const auto call = tracedCall (line);
         // Threads come from clone too; as the program's own, they count as its own either way.
-        if (line.contains ("clone") || line.contains ("fork"))
+        if (call.startsWith ("clone") || call.endsWith ("fork"))
         {
             if (const auto child = tracedResult (line); child > 0)
                 children.insert (child);
             continue;
         }
-        if (line.contains ("wait4") || line.contains ("waitid"))
+        if (call == "wait4" || call == "waitid")
         {
             if (const auto child = tracedResult (line); child > 0)
                 children.erase (child);
             continue;
         }
-        if (!line.contains ("open"))
+        if (!call.startsWith ("open"))
             continue;
         const auto path = line.fromFirstOccurrenceOf ("\"/proc/", false, false);
         const auto pid = path.upToFirstOccurrenceOf ("/", false, false);

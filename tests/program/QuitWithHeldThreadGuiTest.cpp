@@ -35,8 +35,8 @@ namespace
 {
 /** The threads the program runs once its window is open, the update check asks and the usage
     upload sends, each named as it names itself (Linux keeps at most 15 characters of a name).
-    JUCE's timer thread is left out: JUCE stops it with a deadline of its own, in a static
-    destructor after the program's own code has ended. */
+    JUCE's timer thread is left out: JUCE stops it with a deadline of its own (4 s) as JUCE shuts
+    down, after the program's own code has ended. */
 const char* const heldThreadNames[] = {
     "SingleInstance", // the second start's socket listener
     "UnitJournal",    // the unit journal check of each removable volume

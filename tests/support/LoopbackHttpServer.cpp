@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <algorithm>
+#include <sys/socket.h>
 
 namespace glorvak::test
 {
@@ -74,6 +75,13 @@ bool decodeChunked (const juce::MemoryBlock& raw, int start, juce::MemoryBlock& 
         pos += size + 2;
     }
 }
+// juce::StreamingSocket::write sends with no flags, and a client that has gone (a program that
+// cancelled its request) would end the test's process with SIGPIPE instead of failing the write.
+int sendWithoutSignal (juce::StreamingSocket& connection, const void* data, size_t size)
+{
+    return (int)::send (connection.getRawSocketHandle(), data, size, MSG_NOSIGNAL);
+}
+
 // A socket may take less than it is given; the rest waits until it can take more.
 void writeAll (juce::StreamingSocket& connection, const void* data, size_t size)
 {
@@ -81,7 +89,7 @@ void writeAll (juce::StreamingSocket& connection, const void* data, size_t size)
 
     while (size > 0)
     {
-        const auto written = connection.write (bytes, (int)juce::jmin (size, (size_t)65536));
+        const auto written = sendWithoutSignal (connection, bytes, juce::jmin (size, (size_t)65536));
 
         if (written < 0)
             return;
@@ -306,7 +314,7 @@ bool LoopbackHttpServer::waitForRelease (juce::StreamingSocket& connection, bool
 
     while (!released && !threadShouldExit())
     {
-        if (sendBlanks && connection.write (blanks, (int)sizeof (blanks) - 1) < 0)
+        if (sendBlanks && sendWithoutSignal (connection, blanks, sizeof (blanks) - 1) < 0)
         {
             gaveUp = true;
             return false;
