@@ -125,11 +125,27 @@ inline juce::String workingFolderOf (pid_t pid)
     return juce::File ("/proc/" + juce::String (pid) + "/cwd").getLinkedTarget().getFullPathName();
 }
 
-/** True when a process's first thread sleeps now, waiting for input (state S). */
+/** True when every thread of a process sleeps now, waiting (state S): its work is done. The
+    first thread alone is not enough: zenity checks the chosen file on a worker thread of GTK's
+    while its first thread waits, and a key given again then reached the window after zenity (the
+    backup's progress window, whose Return is Cancel). */
 inline bool processSleeps (pid_t pid)
 {
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('S');
+    const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task")
+                           .findChildFiles (juce::File::findDirectories, false);
+
+    if (tasks.isEmpty())
+        return false;
+
+    for (const auto& task : tasks)
+        if (!task.getChildFile ("stat")
+                 .loadFileAsString()
+                 .fromLastOccurrenceOf (")", false, false)
+                 .trimStart()
+                 .startsWithChar ('S'))
+            return false;
+
+    return true;
 }
 
 /** True while a process exists and has not ended (a defunct one has ended). */
