@@ -163,14 +163,13 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
             copy.whole = start == 0 && end == frames;
             copy.range = {start, juce::jmax (start, end)};
 
-            if (!copy.whole)
-            {
-                WyxSlotFileInfo info;
+            // Only a file that reads as a WAV goes to the unit, also one copied whole: a SLOT keeps
+            // its name and range while its WAV does not read, and the unit would get the bytes.
+            WyxSlotFileInfo info;
 
-                if (start < 0 || !readWavFileInfo (copy.source, info) ||
-                    copy.range.getEnd() > info.sampleCount)
-                    return errorkind::copy;
-            }
+            if (!readWavFileInfo (copy.source, info) ||
+                (!copy.whole && (start < 0 || copy.range.getEnd() > info.sampleCount)))
+                return errorkind::copy;
 
             copy.bytes = estimatedSize (copy, frames);
             copyBytes += copy.bytes;

@@ -94,7 +94,10 @@ public:
     virtual void setFolder (const juce::File& folder) = 0;
 
     /** Reads a slot object. Values go through the setters' limits; a "file_name" that is not a
-        bare name inside the samples folder is ignored. Always returns an empty string. */
+        bare name inside the samples folder is ignored. The range is held within the WAV's length
+        only when the WAV reads: a WAV missing or unreadable keeps its name, its range and
+        everything else as stored, with the file information zero (so time and beat length 0),
+        until a later read finds it. Always returns an empty string. */
     virtual juce::String fromVar (const juce::var& slotObject, const juce::File& folder) = 0;
     virtual juce::var toVar (int slotNumber) const = 0;
 };

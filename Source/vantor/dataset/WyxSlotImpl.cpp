@@ -9,6 +9,8 @@
 #include "vantor/dataset/SavedSampleNames.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 
+#include <limits>
+
 namespace vantor::dataset
 {
 WyxSlot::Ptr createSlot()
@@ -398,20 +400,26 @@ juce::String WyxSlotImpl::fromVar (const juce::var& slotObject, const juce::File
     // let a damaged or hostile file make clear() delete, or a copy read, a file elsewhere.
     const auto storedFileName = get (slotkeys::fileName).toString();
     const auto storedFile = findSampleFile (getSamplesFolder (folder), storedFileName);
+    juce::int64 lengthLimit = 0; // without a WAV the range closes at its start
 
     if (storedFile != juce::File())
     {
         file = storedFile;
         displayFileName = getText (slotkeys::displayFileName, storedFileName);
         originalFileName = getText (slotkeys::originalFileName, storedFileName);
-        readWavFileInfo (file, fileInfo);
+
+        // A WAV that is missing or does not read now (a disk not yet mounted, a file moved away a
+        // while) says nothing of the range the user set: cut to the length 0 it reads as, the
+        // next save would lose that range for good. It stays as stored until the WAV reads again.
+        lengthLimit =
+            readWavFileInfo (file, fileInfo) ? fileInfo.sampleCount : std::numeric_limits<juce::int64>::max();
     }
 
     bpm = limitBpm ((int)get (slotkeys::bpm));
     gain = GainLimits::asStored ((float)(double)get (slotkeys::gain));
 
     const auto range = limitRange ((juce::int64)get (slotkeys::startSample),
-                                   (juce::int64)get (slotkeys::endSample), fileInfo.sampleCount);
+                                   (juce::int64)get (slotkeys::endSample), lengthLimit);
     rangeStart = range.getStart();
     rangeEnd = range.getEnd();
 

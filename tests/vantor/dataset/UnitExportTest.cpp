@@ -189,6 +189,32 @@ TEST (UnitExport, AMissingSampleOrAFailedSwapLeavesTheUnitUntouched)
     }
 }
 
+// A SLOT keeps its name and range while its WAV does not read; what lies at the WAV's place then
+// never goes to the unit, whatever range the SLOT holds.
+TEST (UnitExport, ASampleThatDoesNotReadAsAWavLeavesTheUnitUntouched)
+{
+    struct Case
+    {
+        const char* range;
+        juce::int64 start, end;
+    };
+
+    for (const auto& c : {Case{"the whole file", 0, -1}, Case{"a part", 100, 500}, Case{"nothing", 0, 0}})
+    {
+        SCOPED_TRACE (c.range);
+        Fixture f;
+        auto slots = modelSlots;
+        slots[2].start = c.start;
+        slots[2].end = c.end;
+        writeModelFolder (f.data, slots, 6);
+        f.data.getChildFile ("model/samples/Kick(3).wav").replaceWithText ("RIFF? no, only words");
+        const auto before = snapshotOf (f.volume);
+
+        EXPECT_EQ (exportFrom (f.data, f.volume), "copy");
+        EXPECT_EQ (snapshotOf (f.volume), before);
+    }
+}
+
 TEST (UnitExport, CancelAtEveryPollLeavesTheUnitUntouched)
 {
     Fixture f;

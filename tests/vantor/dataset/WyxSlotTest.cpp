@@ -4,6 +4,7 @@
 #include "vantor/dataset/DataSetTestHelpers.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -199,6 +200,104 @@ TEST (WyxSlotJson, MissingWavKeepsItsNameWithZeroInformation)
     EXPECT_EQ ((int)written[slotkeys::fileSize], 0);
     EXPECT_EQ ((int)written[slotkeys::sampleNum], 0);
     EXPECT_EQ ((int)written[slotkeys::channelNum], 0);
+}
+
+//==============================================================================
+// A WAV that does not read at a start (moved away a while, on a disk not mounted yet, damaged)
+// takes nothing of its SLOT with it: the saves in between write back what was stored, and the
+// range meets the WAV's length only once the WAV reads again.
+
+// A slot object as a save leaves it, its WAV of 72000 frames then read.
+juce::var storedSlotObject()
+{
+    return juce::JSON::parse (R"({"file_size": 432044, "bpm": 12345, "sample_num": 72000,
+        "start_sample": 9600, "end_sample": 72000, "time_length": 0.65, "beat_length": 1.3,
+        "gain": -2.299999952316284, "channel_num": 2, "is_loop": 1, "is_dubkick_mode": 1,
+        "slot_number": 3, "file_name": "Take(2).wav", "display_file_name": "Take.wav",
+        "original_file_name": "My Take (3).aif", "slot_name": "Kept"})");
+}
+
+void expectStoredSettings (const WyxSlot& slot, const juce::File& folder, juce::Range<juce::int64> range)
+{
+    EXPECT_EQ (slot.getFile(), getSamplesFolder (folder).getChildFile ("Take(2).wav"));
+    EXPECT_EQ (slot.getDisplayFileName(), "Take.wav");
+    EXPECT_EQ (slot.getOriginalFileName(), "My Take (3).aif");
+    EXPECT_EQ (slot.getName(), "Kept");
+    EXPECT_EQ (slot.getBpm(), 12345);
+    EXPECT_EQ (slot.getGainDb(), -2.3f);
+    EXPECT_TRUE (slot.isLoop());
+    EXPECT_TRUE (slot.isDubkickMode());
+    EXPECT_EQ (slot.getRange(), range);
+}
+
+struct UnreadableWav
+{
+    const char* name;
+    std::function<void (const juce::File&)> leave; // what lies at the WAV's place at the start
+};
+
+const UnreadableWav unreadableWavs[] = {
+    {"moved away", [] (const juce::File&) {}},
+    {"empty", [] (const juce::File& wav) { wav.create(); }},
+    {"not a WAV", [] (const juce::File& wav) { wav.replaceWithText ("RIFF? no, only words"); }},
+    {"a WAV cut inside its header",
+     [] (const juce::File& wav)
+     {
+         const auto whole = glorvak::test::writeWav (wav.getSiblingFile ("whole.wav"), 72000);
+         juce::MemoryBlock bytes;
+         whole.loadFileAsData (bytes);
+         wav.replaceWithData (bytes.getData(), 30);
+         whole.deleteFile();
+     }},
+    {"a folder of its name", [] (const juce::File& wav) { wav.createDirectory(); }},
+};
+
+TEST (WyxSlotJson, AWavThatDoesNotReadKeepsEverythingStoredUntilItReadsAgain)
+{
+    for (const auto& c : unreadableWavs)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder folder;
+        const auto wav = getSamplesFolder (folder.get()).getChildFile ("Take(2).wav");
+        wav.getParentDirectory().createDirectory();
+        c.leave (wav);
+
+        auto slot = createSlot();
+        slot->fromVar (storedSlotObject(), folder.get());
+        expectStoredSettings (*slot, folder.get(), {9600, 72000});
+        EXPECT_EQ (slot->getTimeLength(), 0.0);
+        EXPECT_EQ (slot->getBeatLength(), 0.0f);
+
+        // Saved and read again at a second start with the WAV still not there.
+        const auto saved = juce::JSON::toString (slot->toVar (3), false, 15);
+        const auto written = juce::JSON::parse (saved);
+        EXPECT_EQ ((juce::int64)written[slotkeys::startSample], 9600);
+        EXPECT_EQ ((juce::int64)written[slotkeys::endSample], 72000);
+        EXPECT_EQ (written[slotkeys::fileName].toString(), "Take(2).wav");
+        EXPECT_EQ ((juce::int64)written[slotkeys::sampleNum], 0);
+        EXPECT_EQ ((juce::int64)written[slotkeys::fileSize], 0);
+        EXPECT_EQ ((double)written[slotkeys::timeLength], 0.0);
+
+        auto again = createSlot();
+        again->fromVar (written, folder.get());
+        expectStoredSettings (*again, folder.get(), {9600, 72000});
+
+        // The WAV is back: the stored range plays, and its times are those of the WAV.
+        wav.deleteRecursively();
+        glorvak::test::writeWav (wav, 72000);
+        auto back = createSlot();
+        back->fromVar (written, folder.get());
+        expectStoredSettings (*back, folder.get(), {9600, 72000});
+        EXPECT_EQ (back->getFileInfo().sampleCount, 72000);
+        EXPECT_DOUBLE_EQ (back->getTimeLength(), 0.65);
+        EXPECT_FLOAT_EQ (back->getBeatLength(), (float)(0.65 * 123.45 / 60.0));
+
+        // A shorter WAV in its place: now that its length is known, the range ends there.
+        glorvak::test::writeWav (wav, 50000);
+        auto shorter = createSlot();
+        shorter->fromVar (written, folder.get());
+        expectStoredSettings (*shorter, folder.get(), {9600, 50000});
+    }
 }
 
 // Data written on a case-insensitive system may name its WAV in another case than the disk holds:
