@@ -227,7 +227,8 @@ void expectStoredSettings (const WyxSlot& slot, const juce::File& folder, juce::
     EXPECT_EQ (slot.getGainDb(), -2.3f);
     EXPECT_TRUE (slot.isLoop());
     EXPECT_TRUE (slot.isDubkickMode());
-    EXPECT_EQ (slot.getRange(), range);
+    EXPECT_EQ (slot.getRange().getStart(), range.getStart());
+    EXPECT_EQ (slot.getRange().getEnd(), range.getEnd());
 }
 
 struct UnreadableWav
