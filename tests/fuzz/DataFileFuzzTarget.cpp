@@ -162,9 +162,14 @@ void checkSlot (const WyxSlot& slot, const juce::File& folder)
     const auto range = slot.getRange();
     const auto file = slot.getFile();
     check (range.getStart() >= 0 && range.getStart() <= range.getEnd(), "a loaded range is reversed");
-    // A start beyond the WAV is kept (the range is then empty); the end never passes both.
-    check (range.getEnd() <= std::max (range.getStart(), slot.getFileInfo().sampleCount),
-           "a loaded range ends beyond its WAV");
+    // A start beyond the WAV is kept (the range is then empty); the end never passes both. A WAV
+    // named but missing or unreadable has no length yet: its SLOT keeps the range as stored.
+    if (file == juce::File() || slot.getFileInfo().sampleRate > 0.0)
+        check (range.getEnd() <= std::max (range.getStart(), slot.getFileInfo().sampleCount),
+               "a loaded range ends beyond its WAV");
+    else
+        check (slot.getFileInfo().sampleCount == 0 && slot.getTimeLength() == 0.0,
+               "a SLOT whose WAV does not read has a length");
 
     if (file != juce::File())
         check (file.getParentDirectory() == getSamplesFolder (folder), // a missing WAV is allowed
