@@ -245,12 +245,12 @@ TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToCo
     ASSERT_NO_FATAL_FAILURE (start());
     ASSERT_TRUE (chooseFile (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, GetParam()));
 
-    const auto completedSize = layOutCompletionBox (TRANS ("Backup")).dialog;
+    const auto completionLayout = layOutCompletionBox (TRANS ("Backup"));
     const auto progress = run->waitForWindow (
         [this] (const ProgramWindow& w)
         { return w.id != run->mainWindow().id && ProgramRun::titleOf (w) == TRANS ("Backup"); });
     ASSERT_TRUE (progress.isValid()) << describeWindowsAndChildren (*run);
-    ASSERT_FALSE (progress.hasSize (completedSize))
+    ASSERT_FALSE (progress.hasSize (completionLayout.dialog))
         << "the backup completed before its progress window was seen: give it more to write";
 
     // The second Return of a hand that pressed twice, once the progress window has the keys.
@@ -262,7 +262,6 @@ TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToCo
     ASSERT_TRUE (ProgramRun::isShown (progress)) << "the backup completed before Return could reach it";
     ASSERT_TRUE (run->key ("Return"));
 
-    const auto completionLayout = layOutCompletionBox (TRANS ("Backup"));
     const auto box = run->waitForWindow (
         [&] (const ProgramWindow& w)
         {
@@ -274,8 +273,10 @@ TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToCo
                                 << describeWindowsAndChildren (*run);
 
     if (box.isValid())
+    {
         ASSERT_TRUE (run->clickOnScreenUntil (box.bounds.getPosition() + completionLayout.button.getCentre(),
                                               [&box] { return !ProgramRun::isShown (box); }));
+    }
 
     ASSERT_NO_FATAL_FAILURE (expectCleanEnd (*run));
     EXPECT_TRUE (archive.existsAsFile()) << "the backup left no archive";
