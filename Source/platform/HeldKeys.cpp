@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -104,9 +105,22 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
         const auto code = keyCodeOf (key);
+        const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
 
         if (code == 0 || !held[code])
+        {
+            // Another key: its key-down change, swallowed just before as a held key's might have
+            // been, is given to the window after all (a button's shortcut needs it to click on
+            // the release).
+            if (swallowedDown != nullptr)
+                if (auto* peer = swallowedDown->getPeer())
+                {
+                    const juce::ScopedValueSetter<bool> replay (replaying, true);
+                    peer->handleKeyUpOrDown (true);
+                }
+
             return false;
+        }
 
         // A repeat: its release comes after it, to this window.
         releaseDue[code] = true;
@@ -114,8 +128,11 @@ public:
         return true;
     }
 
-    bool keyStateChanged (bool isKeyDown, juce::Component*) override
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
     {
+        if (replaying)
+            return false;
+
         const auto down = keysDownNow();
 
         if (!isKeyDown)
@@ -127,10 +144,13 @@ public:
         }
 
         // Another key is down: the user pressed it in this window.
-        if ((down & ~held).any())
+        if (held.none() || (down & ~held).any())
             return false;
 
-        return held.any();
+        // Which key changed is told only by the press that follows at once (a key tapped is up
+        // again by now): swallowed until then.
+        downSwallowedIn = origin;
+        return true;
     }
 
 private:
@@ -164,6 +184,8 @@ private:
     KeySet held;         // noted at the opening, not yet up for the window
     KeySet releaseDue;   // a repeat was taken: its release comes here, after it
     KeySet upAtLastLook; // held keys X had up at the last look
+    juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
+    bool replaying = false;
 
     JUCE_DECLARE_NON_COPYABLE (HeldKeyGuard)
 };

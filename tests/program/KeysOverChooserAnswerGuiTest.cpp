@@ -25,8 +25,7 @@
 #include <map>
 #include <memory>
 
-// Xlib last: its macros (None, Bool, KeyPress) break the GoogleTest and JUCE headers after it.
-#include <X11/Xlib.h>
+#include "support/KeyboardAutoRepeat.h" // last: it brings Xlib
 
 namespace
 {
@@ -67,58 +66,6 @@ bool writeArchiveOfOtherData (const juce::File& otherDataFolder, const juce::Fil
 
     return vantor::dataset::BackupArchive::write (entries, archive, nullptr).isEmpty();
 }
-
-/** X's auto-repeat, on for the test's run: a held key repeats as on a desktop. */
-class AutoRepeatOn
-{
-public:
-    AutoRepeatOn()
-        : display (XOpenDisplay (nullptr))
-    {
-        if (display == nullptr)
-            return;
-
-        XKeyboardState state;
-        XGetKeyboardControl (display, &state);
-        wasOn = state.global_auto_repeat == AutoRepeatModeOn;
-        setOn (true);
-    }
-
-    ~AutoRepeatOn()
-    {
-        if (display == nullptr)
-            return;
-
-        if (!wasOn)
-            setOn (false);
-
-        XCloseDisplay (display);
-    }
-
-    bool isOn() const
-    {
-        if (display == nullptr)
-            return false;
-
-        XKeyboardState state;
-        XGetKeyboardControl (display, &state);
-        return state.global_auto_repeat == AutoRepeatModeOn;
-    }
-
-private:
-    void setOn (bool on)
-    {
-        XKeyboardControl values;
-        values.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
-        XChangeKeyboardControl (display, KBAutoRepeatMode, &values);
-        XSync (display, False);
-    }
-
-    ::Display* display;
-    bool wasOn = true;
-
-    JUCE_DECLARE_NON_COPYABLE (AutoRepeatOn)
-};
 
 /** Types a file's whole path into the chooser, which has the keys, without taking it: zenity's
     location box opens with the first "/" (and in save mode takes the path over the proposed name,
@@ -181,7 +128,7 @@ protected:
 
 TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnanswered)
 {
-    const AutoRepeatOn autoRepeat;
+    const KeyboardAutoRepeatOn autoRepeat;
     ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
 
     FullDataFolder data;
@@ -203,7 +150,10 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnans
     // Held as a hand holds it: the chooser takes the path at the first press or a repeat of it,
     // and the question shows while the key is still down; then the key stays down a second more.
     ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
-    const auto question = run->waitForWindowTitled (TRANS ("Restore"));
+    // Not activated: the question gets the keys as it opens, or not at all.
+    const auto question = run->waitForWindow (
+        [this] (const ProgramWindow& w)
+        { return w.id != run->mainWindow().id && ProgramRun::titleOf (w) == TRANS ("Restore"); });
     const auto heldUntilSeen = question.isValid();
 
     if (heldUntilSeen)
