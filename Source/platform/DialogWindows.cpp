@@ -4,6 +4,7 @@
 #include "platform/DeletedBeforeDesktop.h"
 #include "platform/FileChooserDialog.h"
 #include "platform/FocusHandBack.h"
+#include "platform/HeldKeys.h"
 #include "platform/XInputFocus.h"
 
 #include <algorithm>
@@ -332,12 +333,25 @@ void holdOffDesktop (juce::TopLevelWindow& window)
     window.removeFromDesktop();
 }
 
+void openingDialog (juce::Component& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The menu would stay open and usable under the dialog, in the modal state it holds, and be
+    // taken for the window the user works in: the dialog's owner, which goes with the menu.
+    juce::PopupMenu::dismissAllActiveMenus();
+    ignoreKeysHeldAtOpening (window);
+}
+
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (!window.isOnDesktop())
         window.addToDesktop(); // with the window's own style flags
+
+    if (!window.isVisible())
+        openingDialog (window);
 
     nameOwner (window);
     keepBuiltPlace (window);
@@ -356,13 +370,17 @@ void showMessageBox (const juce::MessageBoxOptions& options, std::function<void 
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto dialog = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+    juce::PopupMenu::dismissAllActiveMenus(); // see openingDialog
     juce::AlertWindow::showAsync (options, answering (dialog, std::move (onAnswer)));
 
     // JUCE made the box and entered its modal state before returning: it is the front one.
     *dialog = juce::Component::getCurrentlyModalComponent (0);
 
     if (auto* box = dialog->getComponent())
+    {
+        ignoreKeysHeldAtOpening (*box);
         keepBuiltPlace (*box);
+    }
 }
 
 std::shared_ptr<void> noteFocusForModalWindow()
@@ -372,9 +390,13 @@ std::shared_ptr<void> noteFocusForModalWindow()
     return std::shared_ptr<void> (nullptr, [] (void*) { handFocusBack(); });
 }
 
-std::shared_ptr<void> noteFocusForModalWindow (const juce::TopLevelWindow& window)
+std::shared_ptr<void> noteFocusForModalWindow (juce::TopLevelWindow& window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!window.isVisible())
+        openingDialog (window);
+
     nameOwner (window);
     return noteFocusForModalWindow();
 }

@@ -34,6 +34,14 @@ juce::Component* windowUserWorksIn (const juce::Component* except = nullptr);
     Message thread. */
 void holdOffDesktop (juce::TopLevelWindow& window);
 
+/** What every dialog window of the program does as it opens, before it first shows: an open menu
+    closes (a dialog that comes by itself, the update offer, found the File menu open and usable
+    beneath it, and took the menu's window for its owner, which went with the menu), and the keys
+    held now press nothing in the window until they are released (ignoreKeysHeldAtOpening).
+    putOnDesktopAsBuilt, showMessageBox and noteFocusForModalWindow (window) do it; a window shown
+    otherwise (JUCE's file chooser) calls it itself. Message thread. */
+void openingDialog (juce::Component& window);
+
 /** Puts a window held off the desktop back on it, at the size its parts gave it. Called before
     the window enters its modal state, which gives it the keyboard focus: only a window on the
     desktop can take that. A window already on the desktop (one shown again) stays as it is. The
@@ -43,7 +51,7 @@ void holdOffDesktop (juce::TopLevelWindow& window);
     the keys) becomes the owner of a window not shown yet, for the window manager: the dialog then
     shows above it and stays there, and may take the keys from it. Without an owner, openbox left a
     dialog beneath the window the user had just clicked, while JUCE gave the dialog the keys.
-    Message thread. */
+    A window not shown yet is opened as a dialog first (openingDialog). Message thread. */
 void putOnDesktopAsBuilt (juce::TopLevelWindow& window);
 
 /** Shows a dialog as built (putOnDesktopAsBuilt) and enters its modal state with the keyboard
@@ -82,7 +90,7 @@ void showMessageBox (const juce::MessageBoxOptions& options, std::function<void 
     the answer keeps the note of the first). Message thread, also for the drop. */
 std::shared_ptr<void> noteFocusForModalWindow();
 
-/** The same for a window on the desktop that is about to be shown: it also gets the owner a
-    dialog gets in putOnDesktopAsBuilt. Message thread. */
-std::shared_ptr<void> noteFocusForModalWindow (const juce::TopLevelWindow& window);
+/** The same for a window on the desktop that is about to be shown: it is opened as a dialog
+    (openingDialog) and gets the owner a dialog gets in putOnDesktopAsBuilt. Message thread. */
+std::shared_ptr<void> noteFocusForModalWindow (juce::TopLevelWindow& window);
 } // namespace platform

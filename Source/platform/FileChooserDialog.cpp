@@ -85,6 +85,7 @@ public:
                browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
     {
         box.centreWithDefaultSize (nullptr);
+        openingDialog (box);
 
         // JUCE answers a window deleted while modal with 0, later, when its owner may have gone.
         box.enterModalState (true,

@@ -18,15 +18,41 @@ CommandThread::ProgressWindow::ProgressWindow (const juce::String& title, bool h
 {
     state->title = title;
     platform::holdOffDesktop (*getAlertWindow()); // until CommandThread has built it
+    keepReturnFromCancel();
 }
 
 CommandThread::ProgressWindow::~ProgressWindow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (auto* alert = getAlertWindow())
+    {
+        alert->removeKeyListener (&returnKeptFromCancel);
+
+        for (auto* child : alert->getChildren())
+            child->removeKeyListener (&returnKeptFromCancel);
+    }
+
     // Without a time-out: run returns within one poll once its flag is set, and a thread that is
     // killed instead would leave its lock or its caller's job in an unknown state.
     stopThread (-1);
+}
+
+void CommandThread::ProgressWindow::keepReturnFromCancel()
+{
+    auto* alert = getAlertWindow();
+    alert->addKeyListener (&returnKeptFromCancel);
+
+    for (auto* child : alert->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            // JUCE gives a lone button Return as a shortcut of its own beside Escape.
+            button->clearShortcuts();
+            button->addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+            button->addKeyListener (&returnKeptFromCancel);
+        }
+    }
 }
 
 void CommandThread::ProgressWindow::setStatus (const juce::String& text)

@@ -64,6 +64,21 @@ public:
         std::shared_ptr<SharedState> getSharedState() const { return state; }
 
     private:
+        /** Keeps Return from the window's Cancel: JUCE's alert window presses a lone button on
+            Return, and so does the button itself when it has the keys. A Return meant for the
+            chooser that started the job (a second press, the first one's auto-repeat) reached the
+            window and cancelled the job, which the user never saw. Cancel answers its button and
+            Escape. */
+        struct ReturnKeptFromCancel : public juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                return key.isKeyCode (juce::KeyPress::returnKey);
+            }
+        };
+
+        void keepReturnFromCancel();
+
         const bool hasCancelButton;
         CommandThread* const owner;   // owns this window
         bool cancelRequested = false; // written on the message thread before the thread (re)starts
@@ -72,6 +87,7 @@ public:
         // window has ended (after a cancel's relaunch too) and its "Completed." box is answered.
         // Message thread.
         std::shared_ptr<void> focusNote;
+        ReturnKeptFromCancel returnKeptFromCancel; // listens to the window and its buttons
         juce::CriticalSection statusLock;
         juce::StringArray statusHistory; // guarded by statusLock
 

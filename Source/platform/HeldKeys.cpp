@@ -1,0 +1,259 @@
+#include "platform/HeldKeys.h"
+
+#include "platform/DeletedBeforeDesktop.h"
+#include "platform/JuceXDisplay.h"
+
+#include <algorithm>
+#include <bitset>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform
+{
+namespace
+{
+/** X's key codes, one bit each. */
+using KeySet = std::bitset<256>;
+
+KeySet fromKeymap (const char (&keymap)[32])
+{
+    KeySet keys;
+
+    for (size_t code = 0; code < keys.size(); ++code)
+        keys[code] = (keymap[code / 8] & (1 << (code % 8))) != 0;
+
+    return keys;
+}
+
+/** The keys X has down now, the modifiers left out: Shift or Control held over a window's opening
+    presses nothing of its own. Empty without a display. */
+KeySet keysDownNow()
+{
+    auto* display = displayOfJuce();
+
+    if (display == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    char keymap[32] = {};
+    XQueryKeymap (display, keymap);
+    auto keys = fromKeymap (keymap);
+
+    if (auto* modifiers = XGetModifierMapping (display))
+    {
+        for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
+            keys[(size_t)modifiers->modifiermap[i]] = false;
+
+        XFreeModifiermap (modifiers);
+    }
+
+    keys[0] = false; // an empty slot of the modifier map
+    return keys;
+}
+
+/** X's key code of the key that gave a JUCE key press, found as JUCE's own isKeyCurrentlyDown
+    finds it; 0 when X has none. */
+size_t keyCodeOf (const juce::KeyPress& key)
+{
+    auto* display = displayOfJuce();
+
+    if (display == nullptr)
+        return 0;
+
+    // JUCE marks the keys it names by their X key symbol's low byte with this bit.
+    const auto extended = juce::KeyPress::upKey & ~0xff;
+    const auto code = key.getKeyCode();
+    auto symbol = (KeySym)code;
+
+    if ((code & extended) != 0)
+        symbol = 0xff00 | (KeySym)(code & 0xff);
+    else if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey ||
+             code == juce::KeyPress::tabKey || code == juce::KeyPress::backspaceKey)
+        symbol = 0xff00 | (KeySym)code;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return (size_t)XKeysymToKeycode (display, symbol);
+}
+
+//==============================================================================
+/** One window's held keys, and the listener that swallows their presses in it and in every
+    component it held when it opened. */
+class HeldKeyGuard : public juce::KeyListener, private juce::Timer
+{
+public:
+    HeldKeyGuard (juce::Component& windowToGuard, KeySet heldKeys)
+        : window (&windowToGuard)
+        , held (heldKeys)
+    {
+        listenTo (windowToGuard);
+        startTimer (lookIntervalMs);
+    }
+
+    ~HeldKeyGuard() override
+    {
+        for (auto& component : listened)
+            if (component != nullptr)
+                component->removeKeyListener (this);
+    }
+
+    const juce::Component* getWindow() const { return window.getComponent(); }
+
+    /** Done once every held key is up, or the window has gone. */
+    bool isDone() const { return held.none() || window == nullptr; }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        const auto code = keyCodeOf (key);
+        const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
+
+        if (code == 0 || !held[code])
+        {
+            // Another key: its key-down change, swallowed just before as a held key's might have
+            // been, is given to the window after all (a button's shortcut needs it to click on
+            // the release).
+            if (swallowedDown != nullptr)
+                if (auto* peer = swallowedDown->getPeer())
+                {
+                    const juce::ScopedValueSetter<bool> replay (replaying, true);
+                    peer->handleKeyUpOrDown (true);
+                }
+
+            return false;
+        }
+
+        // A repeat: its release comes after it, to this window.
+        releaseDue[code] = true;
+        upAtLastLook[code] = false;
+        return true;
+    }
+
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
+    {
+        if (replaying)
+            return false;
+
+        const auto down = keysDownNow();
+
+        if (!isKeyDown)
+        {
+            // Read in order: a repeat taken before it has had its release read now.
+            held &= down;
+            releaseDue &= down;
+            return false;
+        }
+
+        // Another key is down: the user pressed it in this window.
+        if (held.none() || (down & ~held).any())
+            return false;
+
+        // Which key changed is told only by the press that follows at once (a key tapped is up
+        // again by now): swallowed until then.
+        downSwallowedIn = origin;
+        return true;
+    }
+
+private:
+    void listenTo (juce::Component& component)
+    {
+        component.addKeyListener (this);
+        listened.emplace_back (&component);
+
+        for (auto* child : component.getChildren())
+            listenTo (*child);
+    }
+
+    /** A key that is up, and whose release is not due here (or has stayed up for two looks
+        without a press of it coming), is up for this window. */
+    void timerCallback() override
+    {
+        const auto up = ~keysDownNow();
+        const auto goneUp = up & (~releaseDue | upAtLastLook);
+        held &= ~goneUp;
+        releaseDue &= ~goneUp;
+        upAtLastLook = up & held;
+
+        if (isDone())
+            stopTimer();
+    }
+
+    static constexpr int lookIntervalMs = 50;
+
+    juce::Component::SafePointer<juce::Component> window;
+    std::vector<juce::Component::SafePointer<juce::Component>> listened;
+    KeySet held;         // noted at the opening, not yet up for the window
+    KeySet releaseDue;   // a repeat was taken: its release comes here, after it
+    KeySet upAtLastLook; // held keys X had up at the last look
+    juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
+    bool replaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HeldKeyGuard)
+};
+
+/** The guards of the windows that still wait for a held key to go up; each leaves once it is done.
+    Message thread. */
+class HeldKeyGuards : public DeletedBeforeDesktop<HeldKeyGuards>, private juce::Timer
+{
+public:
+    void guard (juce::Component& window, KeySet held)
+    {
+        dropDone();
+        forget (window);
+        guards.push_back (std::make_unique<HeldKeyGuard> (window, held));
+        startTimer (tidyIntervalMs);
+    }
+
+    bool isGuarding (const juce::Component& window) const
+    {
+        for (const auto& guard : guards)
+            if (guard->getWindow() == &window && !guard->isDone())
+                return true;
+
+        return false;
+    }
+
+private:
+    void forget (const juce::Component& window)
+    {
+        guards.erase (std::remove_if (guards.begin(), guards.end(),
+                                      [&window] (const auto& guard)
+                                      { return guard->getWindow() == &window; }),
+                      guards.end());
+    }
+
+    void dropDone()
+    {
+        guards.erase (
+            std::remove_if (guards.begin(), guards.end(), [] (const auto& guard) { return guard->isDone(); }),
+            guards.end());
+    }
+
+    void timerCallback() override
+    {
+        dropDone();
+
+        if (guards.empty())
+            stopTimer();
+    }
+
+    static constexpr int tidyIntervalMs = 500;
+
+    std::vector<std::unique_ptr<HeldKeyGuard>> guards;
+};
+} // namespace
+
+void ignoreKeysHeldAtOpening (juce::Component& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto held = keysDownNow(); held.any())
+        HeldKeyGuards::get().guard (window, held);
+}
+
+bool isIgnoringHeldKeys (const juce::Component& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* guards = HeldKeyGuards::getIfMade();
+    return guards != nullptr && guards->isGuarding (window);
+}
+} // namespace platform

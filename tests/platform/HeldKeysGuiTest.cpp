@@ -1,0 +1,131 @@
+#include "platform/DialogWindows.h"
+#include "platform/HeldKeys.h"
+#include "platform/XInputFocus.h"
+
+#include "platform/WindowTest.h"
+#include "support/MessagePump.h"
+#include "support/XdoTool.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "support/KeyboardAutoRepeat.h" // last: it brings Xlib
+
+namespace
+{
+using glorvak::test::deliverQueuedMessages;
+using glorvak::test::KeyboardAutoRepeatOn;
+using glorvak::test::pumpMessagesUntil;
+using glorvak::test::runProgram;
+
+/** A question as the program's are: Yes on Return, No on Escape, opened with enterModalState. */
+struct HeldKeyQuestion
+{
+    HeldKeyQuestion()
+    {
+        window->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        platform::holdOffDesktop (*window);
+        platform::enterModalState (*window, [this] (int result) { answer = result; });
+    }
+
+    ~HeldKeyQuestion()
+    {
+        if (window->isCurrentlyModal (false))
+            window->exitModalState (0);
+
+        deliverQueuedMessages();
+    }
+
+    bool hasKeys() const
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr && platform::holdsInputFocus (*peer);
+    }
+
+    std::unique_ptr<juce::AlertWindow> window =
+        std::make_unique<juce::AlertWindow> ("Held keys", "Sure?", juce::MessageBoxIconType::QuestionIcon);
+    std::optional<int> answer;
+};
+
+/** Return held while a question opens, as xdotool holds it; released by the end of the test. */
+class HeldKeys : public glorvak::test::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
+        ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+        held = true;
+    }
+
+    void TearDown() override { release(); }
+
+    void release()
+    {
+        if (std::exchange (held, false))
+        {
+            EXPECT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+        }
+    }
+
+    /** Opens the question and waits until Return's repeats reach it: JUCE has read a press of it. */
+    void openWhileHeld()
+    {
+        question = std::make_unique<HeldKeyQuestion>();
+        EXPECT_TRUE (platform::isIgnoringHeldKeys (*question->window)) << "Return is down as it opens";
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return question->hasKeys(); }))
+            << "the question never got the keys";
+        ASSERT_TRUE (pumpMessagesUntil (
+            [this]
+            { return juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey) || question->answer; }))
+            << "no repeat of Return reached the question";
+        deliverQueuedMessages(); // a click that a repeat pressed is answered by now
+    }
+
+    KeyboardAutoRepeatOn autoRepeat;
+    bool held = false;
+    std::unique_ptr<HeldKeyQuestion> question;
+};
+} // namespace
+
+TEST_F (HeldKeys, ReturnHeldAsTheQuestionOpensAnswersNothingUntilReleasedThenAPressAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE (openWhileHeld());
+    EXPECT_FALSE (question->answer.has_value())
+        << "a repeat of the held Return answered " << *question->answer;
+
+    release();
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return !juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey); }));
+    deliverQueuedMessages();
+    EXPECT_FALSE (question->answer.has_value()) << "the held Return's release answered " << *question->answer;
+    EXPECT_FALSE (platform::isIgnoringHeldKeys (*question->window)) << "Return is up";
+
+    // A press the user gives the question it sees answers it.
+    ASSERT_TRUE (runProgram ({"xdotool", "key", "Return"}));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return question->answer.has_value(); }))
+        << "Return, pressed anew";
+    EXPECT_EQ (*question->answer, 1);
+}
+
+TEST_F (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
+{
+    ASSERT_NO_FATAL_FAILURE (openWhileHeld());
+    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held Return answered";
+
+    ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return question->answer.has_value(); }))
+        << "Escape, pressed meanwhile";
+    EXPECT_EQ (*question->answer, 0);
+}

@@ -1,0 +1,236 @@
+// A key acts only on what the user saw when pressing it, around File > Backup's and File >
+// Restore's chooser, with real keys from the X server (xdotool through XTEST, which X repeats
+// while one is held, as it repeats a key of the keyboard).
+//
+// Return held in Restore's chooser: the chooser takes the file, and the question that follows
+// ("All current contents will be overwritten...") shows while the key is still down. The key's
+// auto-repeat must not answer it: it stays open, unanswered, and the data stays as it was.
+//
+// Return given again once Backup's chooser has gone, with the backup's progress window in front:
+// its Cancel answers its button and Escape, not Return, and the backup completes.
+//
+// Each runs with the desktop's chooser (zenity) and with JUCE's own.
+
+#include "program/FileChooserSteps.h"
+#include "program/ProgramSteps.h"
+#include "support/DialogLayout.h"
+#include "support/FullDataFolder.h"
+#include "support/ProgramUnderTest.h"
+#include "support/XdoTool.h"
+#include "vantor/FileOperations.h"
+#include "vantor/dataset/BackupArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "support/KeyboardAutoRepeat.h" // last: it brings Xlib
+
+namespace
+{
+using namespace glorvak::test;
+
+/** Files below the data folder's "model" and "bankcollection" folders, with their bytes. */
+std::map<juce::String, juce::MemoryBlock> restoredContentsOf (const juce::File& dataFolder)
+{
+    std::map<juce::String, juce::MemoryBlock> contents;
+
+    for (const auto* folder : {"model", "bankcollection"})
+        for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getChildFile (folder), true, "*",
+                                                                juce::File::findFiles))
+            entry.getFile().loadFileAsData (contents[entry.getFile().getRelativePathFrom (dataFolder)]);
+
+    return contents;
+}
+
+/** A backup archive of another data folder, made as the program makes one. */
+bool writeArchiveOfOtherData (const juce::File& otherDataFolder, const juce::File& archive)
+{
+    FullDataFolder other;
+    other.secondsPerSlot = 0.5;
+    other.storedBanks = 1;
+    other.seed = 7;
+
+    if (!other.write (otherDataFolder))
+        return false;
+
+    juce::Array<vantor::dataset::BackupArchive::Entry> entries;
+
+    for (const auto* folder : {"model", "bankcollection"})
+        for (const auto& entry : juce::RangedDirectoryIterator (otherDataFolder.getChildFile (folder), true,
+                                                                "*", juce::File::findFiles))
+            entries.add (
+                {entry.getFile(),
+                 entry.getFile().getRelativePathFrom (otherDataFolder).replaceCharacter ('/', '\\')});
+
+    return vantor::dataset::BackupArchive::write (entries, archive, nullptr).isEmpty();
+}
+
+/** Types a file's whole path into the chooser, which has the keys, without taking it: zenity's
+    location box opens with the first "/" (and in save mode takes the path over the proposed name,
+    selected); JUCE's chooser takes it in its file name box, clicked first. */
+StepResult typePathIntoChooser (ProgramRun& run, const ProgramWindow& seen, const juce::File& file,
+                                bool saving, ChooserKind kind)
+{
+    const auto step = "\"" + file.getFullPathName() + "\" typed into the chooser";
+
+    if (!seen.isValid())
+        return StepResult::failed (step + ": no chooser showed");
+
+    if (kind == ChooserKind::desktop)
+    {
+        if (auto activated = ProgramRun::activate (seen); !activated)
+            return activated.within (step);
+
+        if (!waitForSteadyCapture (run, [&seen] { return capture (seen.bounds); }).isValid())
+            return StepResult::failed (step + ": the chooser never held still");
+
+        return inTurn ({[&] { return saving ? run.key ("ctrl+a") : StepResult::done(); },
+                        [&] { return run.typeText (file.getFullPathName()); }})
+            .within (step);
+    }
+
+    const auto layout = layOutBuiltInChooser (saving);
+    const auto chooser = run.waitForSize (seen, layout.window);
+
+    if (!chooser.isValid() || layout.fileBox.isEmpty())
+        return StepResult::failed (step + ": the chooser never showed at its size " +
+                                   layout.window.toString());
+
+    return inTurn (
+               {[&] { return run.clickOnScreen (chooser.bounds.getPosition() + layout.fileBox.getCentre()); },
+                [&] { return run.key ("ctrl+a"); }, [&] { return run.typeText (file.getFullPathName()); }})
+        .within (step);
+}
+
+class KeysOverChooserAnswer : public ChooserTest
+{
+protected:
+    void start()
+    {
+        run = std::make_unique<ProgramRun> (user);
+        ASSERT_TRUE (run->started());
+        ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
+    }
+
+    ProgramWindow openChooser (FileItem item, const juce::String& title)
+    {
+        if (!run->activate() || !pickMenuItem (*run, fileMenu, fileItemCount, item))
+            return {};
+
+        return waitForChooser (*run, title, GetParam());
+    }
+
+    std::unique_ptr<ProgramRun> run;
+};
+} // namespace
+
+TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnanswered)
+{
+    const KeyboardAutoRepeatOn autoRepeat;
+    ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
+
+    FullDataFolder data;
+    data.secondsPerSlot = 0.5;
+    data.storedBanks = 1;
+    ASSERT_TRUE (data.write (user.dataFolder()));
+    const auto archive = user.home().getChildFile ("other.zip");
+    ASSERT_TRUE (writeArchiveOfOtherData (user.home().getChildFile ("other data"), archive));
+
+    // What the program keeps of the data once it has started and ended untouched.
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_NO_FATAL_FAILURE (expectCleanEnd (*run));
+    const auto before = restoredContentsOf (user.dataFolder());
+
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_TRUE (
+        typePathIntoChooser (*run, openChooser (restoreItem, TRANS ("Open")), archive, false, GetParam()));
+
+    // Held as a hand holds it: the chooser takes the path at the first press or a repeat of it,
+    // and the question shows while the key is still down; then the key stays down a second more.
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    // Not activated: the question gets the keys as it opens, or not at all.
+    const auto question = run->waitForWindow (
+        [this] (const ProgramWindow& w)
+        { return w.id != run->mainWindow().id && ProgramRun::titleOf (w) == TRANS ("Restore"); });
+    const auto heldUntilSeen = question.isValid();
+
+    if (heldUntilSeen)
+        juce::Thread::sleep (1000); // the key held: the input itself, not a wait for the program
+
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (heldUntilSeen) << "the question never showed:\n" << describeWindowsAndChildren (*run);
+    ASSERT_TRUE (run->waitUntilInputHandled());
+
+    const auto layout =
+        layOutDialog ([&archive] { vantor::confirmRestore (nullptr, archive); }, TRANS ("No"));
+    ASSERT_FALSE (layout.button.isEmpty());
+    const auto unanswered = ProgramRun::isShown (question);
+    EXPECT_TRUE (unanswered) << "the question was answered by the held Return's repeats, unseen:\n"
+                             << describeWindowsAndChildren (*run);
+
+    if (unanswered)
+    {
+        const auto shown = run->waitForSize (question, layout.dialog);
+        ASSERT_TRUE (shown.isValid()) << "the question at its laid-out size " << layout.dialog.toString();
+        ASSERT_TRUE (run->clickOnScreenUntil (shown.bounds.getPosition() + layout.button.getCentre(),
+                                              [&shown] { return !ProgramRun::isShown (shown); }))
+            << "the question answers its No";
+    }
+
+    ASSERT_NO_FATAL_FAILURE (expectCleanEnd (*run));
+    EXPECT_TRUE (restoredContentsOf (user.dataFolder()) == before) << "the data was replaced";
+}
+
+TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToComplete)
+{
+    // Enough WAVs that the backup runs for seconds, in either build.
+    FullDataFolder data;
+    data.secondsPerSlot = 2.0;
+    data.storedBanks = 0;
+    ASSERT_TRUE (data.write (user.dataFolder()));
+    const auto archive = user.home().getChildFile ("backup.zip");
+
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_TRUE (chooseFile (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, GetParam()));
+
+    const auto completionLayout = layOutCompletionBox (TRANS ("Backup"));
+    const auto progress = run->waitForWindow (
+        [this] (const ProgramWindow& w)
+        { return w.id != run->mainWindow().id && ProgramRun::titleOf (w) == TRANS ("Backup"); });
+    ASSERT_TRUE (progress.isValid()) << describeWindowsAndChildren (*run);
+    ASSERT_FALSE (progress.hasSize (completionLayout.dialog))
+        << "the backup completed before its progress window was seen: give it more to write";
+
+    // The second Return of a hand that pressed twice, once the progress window has the keys.
+    ASSERT_TRUE (run->waitUntil (
+        [&]
+        { return ProgramRun::keyboardFocusWindowId() == progress.id || !ProgramRun::isShown (progress); }))
+        << "X never sent the keys to the progress window\n"
+        << describeWindowsAndChildren (*run);
+    ASSERT_TRUE (ProgramRun::isShown (progress)) << "the backup completed before Return could reach it";
+    ASSERT_TRUE (run->key ("Return"));
+
+    const auto box = run->waitForWindow (
+        [&] (const ProgramWindow& w)
+        {
+            return w.id != run->mainWindow().id && w.hasSize (completionLayout.dialog) &&
+                   ProgramRun::titleOf (w) == TRANS ("Backup");
+        });
+    EXPECT_TRUE (box.isValid()) << "the backup never completed (Return cancelled it?); the archive "
+                                << (archive.existsAsFile() ? "exists" : "is missing") << "\n"
+                                << describeWindowsAndChildren (*run);
+
+    if (box.isValid())
+    {
+        ASSERT_TRUE (run->clickOnScreenUntil (box.bounds.getPosition() + completionLayout.button.getCentre(),
+                                              [&box] { return !ProgramRun::isShown (box); }));
+    }
+
+    ASSERT_NO_FATAL_FAILURE (expectCleanEnd (*run));
+    EXPECT_TRUE (archive.existsAsFile()) << "the backup left no archive";
+}
+
+INSTANTIATE_TEST_SUITE_P (Choosers, KeysOverChooserAnswer,
+                          ::testing::Values (ChooserKind::desktop, ChooserKind::builtIn), chooserTestName);
