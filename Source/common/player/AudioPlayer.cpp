@@ -1,6 +1,7 @@
 #include "common/player/AudioPlayer.h"
 
 #include "common/audiofile/AudioFileTools.h"
+#include "common/player/AlsaPlayback.h"
 
 #include <cmath>
 
@@ -40,21 +41,6 @@ void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
         inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
     lastBlockAt.store (clock.load (std::memory_order_relaxed)(), std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
-    deviceThread.store (juce::Thread::getCurrentThread(), std::memory_order_relaxed);
-}
-
-// A device calls these before it hands its first block to the callback and after it has stopped
-// handing them, so no block stores the thread of a device that has stopped.
-void AudioPlayer::CountingSourcePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
-{
-    deviceThread.store (nullptr);
-    juce::AudioSourcePlayer::audioDeviceAboutToStart (device);
-}
-
-void AudioPlayer::CountingSourcePlayer::audioDeviceStopped()
-{
-    deviceThread.store (nullptr);
-    juce::AudioSourcePlayer::audioDeviceStopped();
 }
 
 JUCE_IMPLEMENT_SINGLETON (AudioPlayer)
@@ -67,6 +53,9 @@ AudioPlayer::AudioPlayer()
     loopingSource = std::make_shared<LoopingSource>();
     loopingSource->addChangeListener (this);
 
+    // Before the device manager makes JUCE's own types, which it does only while it has none:
+    // JUCE's ALSA device is never made (see AlsaPlayback.h).
+    deviceManager.addAudioDeviceType (createAlsaPlaybackType());
     openDefaultDevice();
     deviceManager.addAudioCallback (&sourcePlayer);
     deviceManager.addChangeListener (this);
@@ -78,7 +67,6 @@ AudioPlayer::~AudioPlayer()
 {
     stopTimer();
     cancelPendingUpdate();
-    endDeviceThread();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -91,20 +79,10 @@ AudioPlayer::~AudioPlayer()
     // Without a time-out: the read-ahead in progress always ends, and a thread is never killed
     // (a slow file must not cost the process a thread torn down in the middle of a read).
     previewThread.stopThread (-1);
+    // Waits for the device's thread without a deadline, however long a sound server holds it.
     deviceManager.closeAudioDevice();
 
     clearSingletonInstance();
-}
-
-void AudioPlayer::endDeviceThread()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto* thread = sourcePlayer.deviceThread.exchange (nullptr))
-    {
-        thread->signalThreadShouldExit();
-        thread->waitForThreadToExit (-1);
-    }
 }
 
 void AudioPlayer::openDefaultDevice()
@@ -154,7 +132,6 @@ juce::uint32 AudioPlayer::answerLimitMs() const
 void AudioPlayer::reopenDefaultDevice()
 {
     // The device manager keeps a device of unchanged settings as it is, however dead.
-    endDeviceThread();
     deviceManager.closeAudioDevice();
     openDefaultDevice();
     failedDeviceSnapshot = pullsBlocks (answerLimitMs()) ? juce::String() : describeDevices();

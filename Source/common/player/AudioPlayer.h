@@ -99,14 +99,8 @@ private:
                                                int numSamples,
                                                const juce::AudioIODeviceCallbackContext& context) override;
 
-        void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-        void audioDeviceStopped() override;
-
         std::atomic<Clock> clock{&juce::Time::getMillisecondCounter};
         std::atomic<juce::uint32> blocks{0};
-        // The device's own thread, as the blocks come from it; null from each start or stop of a
-        // device (the message thread's) until the next block, so that it never outlives its device.
-        std::atomic<juce::Thread*> deviceThread{nullptr};
         // On the clock above; set on the message thread too when a device opens.
         std::atomic<juce::uint32> lastBlockAt{0};
     };
@@ -114,12 +108,6 @@ private:
     AudioPlayer();
     ~AudioPlayer() override;
 
-    /** Ends the device's thread, waiting for it without a time-out, before the device manager
-        closes the device: JUCE's ALSA device would give its thread 6 s and then kill it, which
-        aborts the program (a thread that gets no CPU that long on a busy machine), and after 400 ms
-        close the device under a thread still writing. The thread leaves its loop within one
-        block once told. Message thread. */
-    void endDeviceThread();
     bool loadSource (const juce::URL& url, bool useSampleReaders);
     void unload();
     void stopTransport();
