@@ -24,10 +24,12 @@
 // ISC licence above, kept as JUCE wrote it (laid out by the program's .clang-format) apart from:
 // - playback only: no input device, no "ALSA HW" type of sound cards; the type lists ALSA's PCM
 //   devices as JUCE's "ALSA" type does;
+// - the buffer holds alsaPlaybackBufferMs rather than 4 periods (setParameters);
 // - the PCM is opened non-blocking, and the thread waits for room in it in short slices between
 //   looks at threadShouldExit (writeBlock), so that no write ever blocks without bound;
 // - close() ends the thread without a deadline (stopThread (-1)) instead of closing the PCM under
 //   it after 400 ms and killing it after 6 s;
+// - the xrun count is atomic, for the message thread to read while the device runs;
 // - the namespace, JUCE's logging macros left out, and the list of sample rates to try copied in
 //   from JUCE's module-private SampleRateHelpers.
 
@@ -36,6 +38,8 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace common::player
@@ -47,6 +51,10 @@ using namespace juce;
 // How long the device's thread waits for room in the PCM before it looks again at whether it
 // should end: the longest a close waits for it, beside the block it may be rendering.
 constexpr int alsaPlaybackWaitSliceMs = 50;
+
+// How much the PCM's buffer holds: more than the thread waits for the CPU on a busy machine, and
+// little enough that a press is heard at once (the blocks queued before it play first).
+constexpr double alsaPlaybackBufferMs = 200.0;
 
 // JUCE's SampleRateHelpers::getAllSampleRates (juce_SampleRateHelpers.cpp), which is private to
 // its module: 8000, 11025 and 12000 Hz and their doublings up to 768 kHz, in order.
@@ -75,8 +83,8 @@ void getAlsaPlaybackSampleRates (snd_pcm_t* handle, Array<double>& rates)
 
     for (const auto rateToTry : getAllAlsaPlaybackSampleRates())
     {
-        if (snd_pcm_hw_params_any (handle, hwParams) >= 0
-            && snd_pcm_hw_params_test_rate (handle, hwParams, (unsigned int)rateToTry, 0) == 0)
+        if (snd_pcm_hw_params_any (handle, hwParams) >= 0 &&
+            snd_pcm_hw_params_test_rate (handle, hwParams, (unsigned int)rateToTry, 0) == 0)
         {
             rates.addIfNotAlreadyThere (rateToTry);
         }
@@ -109,7 +117,8 @@ void getAlsaPlaybackProperties (const String& deviceID, unsigned int& minChansOu
 
     snd_pcm_t* pcmHandle;
 
-    if (snd_pcm_open (&pcmHandle, deviceID.toUTF8().getAddress(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0)
+    if (snd_pcm_open (&pcmHandle, deviceID.toUTF8().getAddress(), SND_PCM_STREAM_PLAYBACK,
+                      SND_PCM_NONBLOCK) >= 0)
     {
         getAlsaPlaybackNumChannels (pcmHandle, &minChansOut, &maxChansOut);
         getAlsaPlaybackSampleRates (pcmHandle, rates);
@@ -172,8 +181,8 @@ public:
             return false;
         }
 
-        if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_INTERLEAVED)
-            >= 0) // works better for plughw..
+        if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_INTERLEAVED) >=
+            0) // works better for plughw..
             isInterleaved = true;
         else if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_NONINTERLEAVED) >= 0)
             isInterleaved = false;
@@ -208,9 +217,9 @@ public:
                 const int type = formatsToTry[i + 1];
                 bitDepth = type & 255;
 
-                converter.reset (createConverter (bitDepth, (type & isFloatBit) != 0,
-                                                  (type & isLittleEndianBit) != 0,
-                                                  (type & onlyUseLower24Bits) != 0, numChannels, isInterleaved));
+                converter.reset (
+                    createConverter (bitDepth, (type & isFloatBit) != 0, (type & isLittleEndianBit) != 0,
+                                     (type & onlyUseLower24Bits) != 0, numChannels, isInterleaved));
                 break;
             }
         }
@@ -222,37 +231,43 @@ public:
         }
 
         int dir = 0;
-        unsigned int periods = 4;
+        // JUCE asks for 4 periods. A preview needs no low latency, and a buffer that short runs
+        // dry whenever the thread waits for the CPU a little (a busy machine): through ALSA's pulse
+        // plug-in each underrun re-creates the server's stream, which then plays nothing for about
+        // 2 s. The buffer holds alsaPlaybackBufferMs instead.
+        unsigned int periods = (unsigned int)jmax (
+            4, roundToInt (std::ceil (alsaPlaybackBufferMs * sampleRate / (1000.0 * jmax (1, bufferSize)))));
         snd_pcm_uframes_t samplesPerPeriod = (snd_pcm_uframes_t)bufferSize;
 
-        if (failed (snd_pcm_hw_params_set_rate_near (handle, hwParams, &sampleRate, nullptr))
-            || failed (snd_pcm_hw_params_set_channels (handle, hwParams, (unsigned int)numChannels))
-            || failed (snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir))
-            || failed (snd_pcm_hw_params_set_period_size_near (handle, hwParams, &samplesPerPeriod, &dir))
-            || failed (snd_pcm_hw_params (handle, hwParams)))
+        if (failed (snd_pcm_hw_params_set_rate_near (handle, hwParams, &sampleRate, nullptr)) ||
+            failed (snd_pcm_hw_params_set_channels (handle, hwParams, (unsigned int)numChannels)) ||
+            failed (snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir)) ||
+            failed (snd_pcm_hw_params_set_period_size_near (handle, hwParams, &samplesPerPeriod, &dir)) ||
+            failed (snd_pcm_hw_params (handle, hwParams)))
         {
             return false;
         }
 
         snd_pcm_uframes_t frames = 0;
 
-        if (failed (snd_pcm_hw_params_get_period_size (hwParams, &frames, &dir))
-            || failed (snd_pcm_hw_params_get_periods (hwParams, &periods, &dir)))
+        if (failed (snd_pcm_hw_params_get_period_size (hwParams, &frames, &dir)) ||
+            failed (snd_pcm_hw_params_get_periods (hwParams, &periods, &dir)))
             latency = 0;
         else
-            latency = (int)frames * ((int)periods - 1); // (this is the method JACK uses to guess the latency..)
+            latency =
+                (int)frames * ((int)periods - 1); // (this is the method JACK uses to guess the latency..)
 
         snd_pcm_sw_params_t* swParams;
         snd_pcm_sw_params_alloca (&swParams);
         snd_pcm_uframes_t boundary;
 
-        if (failed (snd_pcm_sw_params_current (handle, swParams))
-            || failed (snd_pcm_sw_params_get_boundary (swParams, &boundary))
-            || failed (snd_pcm_sw_params_set_silence_threshold (handle, swParams, 0))
-            || failed (snd_pcm_sw_params_set_silence_size (handle, swParams, boundary))
-            || failed (snd_pcm_sw_params_set_start_threshold (handle, swParams, samplesPerPeriod))
-            || failed (snd_pcm_sw_params_set_stop_threshold (handle, swParams, boundary))
-            || failed (snd_pcm_sw_params (handle, swParams)))
+        if (failed (snd_pcm_sw_params_current (handle, swParams)) ||
+            failed (snd_pcm_sw_params_get_boundary (swParams, &boundary)) ||
+            failed (snd_pcm_sw_params_set_silence_threshold (handle, swParams, 0)) ||
+            failed (snd_pcm_sw_params_set_silence_size (handle, swParams, boundary)) ||
+            failed (snd_pcm_sw_params_set_start_threshold (handle, swParams, samplesPerPeriod)) ||
+            failed (snd_pcm_sw_params_set_stop_threshold (handle, swParams, boundary)) ||
+            failed (snd_pcm_sw_params (handle, swParams)))
         {
             return false;
         }
@@ -301,7 +316,7 @@ public:
             if (ready < 0)
             {
                 if (ready == -EPIPE)
-                    underrunCount++;
+                    ++underrunCount;
 
                 if (failed (snd_pcm_recover (handle, ready, 1 /* silent */)))
                     return false;
@@ -314,8 +329,9 @@ public:
 
             if (isInterleaved)
             {
-                numDone = snd_pcm_writei (handle, addBytesToPointer (scratch.getData(), bytesPerFrame * (size_t)framesDone),
-                                          framesLeft);
+                numDone = snd_pcm_writei (
+                    handle, addBytesToPointer (scratch.getData(), bytesPerFrame * (size_t)framesDone),
+                    framesLeft);
             }
             else
             {
@@ -338,7 +354,7 @@ public:
             if (numDone < 0)
             {
                 if (numDone == -(EPIPE))
-                    underrunCount++;
+                    ++underrunCount;
 
                 if (failed (snd_pcm_recover (handle, (int)numDone, 1 /* silent */)))
                     return false;
@@ -356,7 +372,8 @@ public:
     snd_pcm_t* handle = nullptr;
     String error;
     int bitDepth = 16, numChannelsRunning = 0, latency = 0;
-    int underrunCount = 0;
+    // Read by the message thread as the device's xrun count.
+    std::atomic<int> underrunCount{0};
 
 private:
     //==============================================================================
@@ -369,8 +386,8 @@ private:
     template <class SampleType>
     struct ConverterHelper
     {
-        static AudioData::Converter* createConverter (const bool isLittleEndian, const int numInterleavedChannels,
-                                                      bool interleaved)
+        static AudioData::Converter* createConverter (const bool isLittleEndian,
+                                                      const int numInterleavedChannels, bool interleaved)
         {
             if (interleaved)
                 return create<AudioData::Interleaved> (isLittleEndian, numInterleavedChannels);
@@ -387,12 +404,12 @@ private:
 
             if (isLittleEndian)
                 return new AudioData::ConverterInstance<
-                    SourceType,
-                    AudioData::Pointer<SampleType, AudioData::LittleEndian, InterleavedType, AudioData::NonConst>> (
-                    1, numInterleavedChannels);
+                    SourceType, AudioData::Pointer<SampleType, AudioData::LittleEndian, InterleavedType,
+                                                   AudioData::NonConst>> (1, numInterleavedChannels);
 
             return new AudioData::ConverterInstance<
-                SourceType, AudioData::Pointer<SampleType, AudioData::BigEndian, InterleavedType, AudioData::NonConst>> (
+                SourceType,
+                AudioData::Pointer<SampleType, AudioData::BigEndian, InterleavedType, AudioData::NonConst>> (
                 1, numInterleavedChannels);
         }
     };
@@ -402,8 +419,8 @@ private:
                                                   bool interleaved)
     {
         if (isFloat)
-            return ConverterHelper<AudioData::Float32>::createConverter (isLittleEndian, numInterleavedChannels,
-                                                                         interleaved);
+            return ConverterHelper<AudioData::Float32>::createConverter (isLittleEndian,
+                                                                         numInterleavedChannels, interleaved);
         if (bitDepth == 16)
             return ConverterHelper<AudioData::Int16>::createConverter (isLittleEndian, numInterleavedChannels,
                                                                        interleaved);
@@ -414,8 +431,8 @@ private:
         jassert (bitDepth == 32);
 
         if (useOnlyLower24Bits)
-            return ConverterHelper<AudioData::Int24in32>::createConverter (isLittleEndian, numInterleavedChannels,
-                                                                           interleaved);
+            return ConverterHelper<AudioData::Int24in32>::createConverter (
+                isLittleEndian, numInterleavedChannels, interleaved);
 
         return ConverterHelper<AudioData::Int32>::createConverter (isLittleEndian, numInterleavedChannels,
                                                                    interleaved);
@@ -488,10 +505,10 @@ public:
                 return;
             }
 
-            if (!outputDevice->setParameters ((unsigned int)sampleRate,
-                                              jlimit ((int)minChansOut, (int)maxChansOut,
-                                                      currentOutputChans.getHighestBit() + 1),
-                                              bufferSize))
+            if (!outputDevice->setParameters (
+                    (unsigned int)sampleRate,
+                    jlimit ((int)minChansOut, (int)maxChansOut, currentOutputChans.getHighestBit() + 1),
+                    bufferSize))
             {
                 error = outputDevice->error;
                 outputDevice.reset();
@@ -577,7 +594,10 @@ public:
 
     int getBitDepth() const noexcept { return outputDevice != nullptr ? outputDevice->bitDepth : 16; }
 
-    int getXRunCount() const noexcept { return outputDevice != nullptr ? outputDevice->underrunCount : 0; }
+    int getXRunCount() const noexcept
+    {
+        return outputDevice != nullptr ? outputDevice->underrunCount.load() : 0;
+    }
 
     //==============================================================================
     String error;
@@ -851,8 +871,8 @@ private:
                 const String description (hintToString (*h, "DESC"));
                 const String ioid (hintToString (*h, "IOID"));
 
-                if (id.isEmpty() || id.startsWith ("default:") || id.startsWith ("sysdefault:")
-                    || id.startsWith ("plughw:") || id == "null")
+                if (id.isEmpty() || id.startsWith ("default:") || id.startsWith ("sysdefault:") ||
+                    id.startsWith ("plughw:") || id == "null")
                     continue;
 
                 String name (description.replace ("\n", "; "));

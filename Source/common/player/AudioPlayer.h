@@ -124,6 +124,9 @@ private:
     bool pullsBlocks (juce::uint32 limitMs) const;
     // How long the device may ask for no block before a start not yet heard takes it for gone.
     juce::uint32 answerLimitMs() const;
+    // Whether the device in use has taken more blocks than fill its buffer since it opened or last
+    // ran dry: only then does a start not yet heard take it for gone within the answer limit.
+    bool deviceHasPlayed();
     juce::String describeDevices() const;
     void openDefaultDevice();
     // Closes the device in use, if any, and opens the default one: a device merely kept open may
@@ -154,6 +157,9 @@ private:
     juce::String failedDeviceSnapshot;
     // Set once the missing output has been told, cleared when an output plays again.
     bool noOutputReported = false;
+    // The device's block count and xrun count when it opened, or when it last ran dry.
+    juce::uint32 blocksAtOpen = 0;
+    int xrunsAtOpen = 0;
     // The device's block count when the transport last started, and whether a block has been
     // pulled since: until then the press that started it waits for its answer. And when the
     // message thread last looked for that block (the start is the first look).
