@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -271,11 +272,23 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
         std::vector<AudioPlayer::Failure> failures;
         player->setFailureCallback ([&] (AudioPlayer::Failure failure) { failures.push_back (failure); });
 
+        // From the suspension on: a message thread that waits for the sink fails the test, rather
+        // than holding it for good.
+        std::optional<SinkResumer> resumer;
+
         {
             glorvak::test::OutputDeviceWatch device (devices);
             player->setLooping (true);
             player->load (juce::URL (writeSinkTestWav()), false);
             player->setLoopRange ({0.0, 1.0});
+
+            // A device that plays, as long after the start as a user presses: the server has
+            // started its stream.
+            if (!sink.beforeTheDeviceOpens)
+            {
+                ASSERT_TRUE (glorvak::test::pumpMessagesUntil ([&] { return device.blocks.load() >= 64; }))
+                    << "the server played nothing";
+            }
 
             if (sink.playing)
             {
@@ -293,12 +306,11 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
                 ASSERT_TRUE (server.suspendSink (true));
             }
 
+            resumer.emplace (server);
             ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device));
 
             if (sink.playing)
             {
-                SinkResumer resumer (server);
-
                 // The silence stops the SLOT; the player opens its device anew meanwhile.
                 EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
                     [&]
@@ -312,11 +324,9 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
                     [&] { return !failures.empty() && device.starts.load() > startsAtPress; }));
                 EXPECT_FALSE (player->isPlaying());
                 EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{AudioPlayer::Failure::noOutput});
-                EXPECT_FALSE (resumer.resumedTheSink()) << "the message thread waited for the sink";
-            }
+                EXPECT_FALSE (resumer->resumedTheSink()) << "the message thread waited for the sink";
+                resumer.reset();
 
-            if (sink.playing)
-            {
                 // Once the sink resumes, a press plays.
                 ASSERT_TRUE (server.suspendSink (false));
                 player->startOrStop (true);
@@ -326,18 +336,17 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
                 EXPECT_TRUE (player->isPlaying()) << "the press after the resume was not heard";
                 EXPECT_EQ (failures.size(), 1u);
                 player->startOrStop (false);
+
                 ASSERT_TRUE (server.suspendSink (true));
+                resumer.emplace (server);
                 ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device));
             }
         }
 
-        {
-            SinkResumer resumer (server);
-            player->setFailureCallback ({});
-            AudioPlayer::deleteInstance();
-            EXPECT_FALSE (resumer.resumedTheSink()) << "the player's end waited for the sink";
-        }
-
+        player->setFailureCallback ({});
+        AudioPlayer::deleteInstance();
+        EXPECT_FALSE (resumer->resumedTheSink()) << "the player's end waited for the sink";
+        resumer.reset();
         EXPECT_FALSE (log.lines().contains ("killing thread")) << log.lines();
     }
 }
