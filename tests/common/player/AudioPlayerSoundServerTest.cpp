@@ -203,8 +203,9 @@ juce::File writeSinkTestWav()
     return file;
 }
 
-// Pumps the message loop until the device has pulled no block for a second: with the sink
-// suspended, once the server's buffer is full, its thread waits in its write for the sink.
+// Pumps the message loop until the device has pulled no block for 3 s: with the sink suspended,
+// once the server's buffer is full, its thread waits for the sink, and after that long a device
+// that waits 2 s for room before it writes regardless (JUCE's) is inside its write.
 bool waitUntilTheDeviceWaitsForTheSink (const glorvak::test::OutputDeviceWatch& device)
 {
     auto blocksSeen = device.blocks.load();
@@ -221,7 +222,7 @@ bool waitUntilTheDeviceWaitsForTheSink (const glorvak::test::OutputDeviceWatch& 
                 seenAt = now;
             }
 
-            return now - seenAt > 1000;
+            return now - seenAt > 3000;
         });
 }
 
