@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -206,24 +207,30 @@ juce::File writeSinkTestWav()
 // Pumps the message loop until the device has pulled no block for 3 s: with the sink suspended,
 // once the server's buffer is full, its thread waits for the sink, and after that long a device
 // that waits 2 s for room before it writes regardless (JUCE's) is inside its write.
-bool waitUntilTheDeviceWaitsForTheSink (const glorvak::test::OutputDeviceWatch& device)
+// Gives up once the sink had to be resumed for the message thread to come back.
+bool waitUntilTheDeviceWaitsForTheSink (const glorvak::test::OutputDeviceWatch& device,
+                                        const SinkResumer& resumer)
 {
     auto blocksSeen = device.blocks.load();
     auto seenAt = juce::Time::getMillisecondCounter();
 
     return glorvak::test::pumpMessagesUntil (
-        [&]
-        {
-            const auto now = juce::Time::getMillisecondCounter();
+               [&]
+               {
+                   const auto now = juce::Time::getMillisecondCounter();
 
-            if (device.blocks.load() != blocksSeen)
-            {
-                blocksSeen = device.blocks.load();
-                seenAt = now;
-            }
+                   if (resumer.resumedTheSink())
+                       return true;
 
-            return now - seenAt > 3000;
-        });
+                   if (device.blocks.load() != blocksSeen)
+                   {
+                       blocksSeen = device.blocks.load();
+                       seenAt = now;
+                   }
+
+                   return now - seenAt > 3000;
+               }) &&
+           !resumer.resumedTheSink();
 }
 
 struct SuspendedSink
@@ -308,7 +315,9 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
             }
 
             resumer.emplace (server);
-            ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device));
+            ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
+                << (resumer->resumedTheSink() ? "the message thread waited for the sink"
+                                              : "the device kept pulling blocks");
 
             if (sink.playing)
             {
@@ -316,7 +325,9 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
                 EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
                     [&]
                     { return !player->isPlaying() && device.starts.load() > startsBeforeTheSuspension; }));
-                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device));
+                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
+                    << (resumer->resumedTheSink() ? "the message thread waited for the sink"
+                                                  : "the device kept pulling blocks");
 
                 // A press hears nothing: it is told, and the device is opened anew afterwards.
                 const auto startsAtPress = device.starts.load();
@@ -340,12 +351,17 @@ TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGe
 
                 ASSERT_TRUE (server.suspendSink (true));
                 resumer.emplace (server);
-                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device));
+                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
+                    << (resumer->resumedTheSink() ? "the message thread waited for the sink"
+                                                  : "the device kept pulling blocks");
             }
         }
 
         player->setFailureCallback ({});
+        const auto endedFrom = juce::Time::getMillisecondCounterHiRes();
         AudioPlayer::deleteInstance();
+        std::cout << "[ measured ] " << sink.what << ": the player ended in "
+                  << juce::String (juce::Time::getMillisecondCounterHiRes() - endedFrom, 1) << " ms\n";
         EXPECT_FALSE (resumer->resumedTheSink()) << "the player's end waited for the sink";
         resumer.reset();
         EXPECT_FALSE (log.lines().contains ("killing thread")) << log.lines();
