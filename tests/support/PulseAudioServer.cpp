@@ -1,8 +1,8 @@
 #include "support/PulseAudioServer.h"
 #include "support/ChildProgram.h"
 #include "support/ProgramUnderTest.h"
+#include "support/TestAudioOutput.h"
 
-#include <alsa/asoundlib.h>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -141,12 +141,7 @@ PulseAudioServer::PulseAudioServer (ProgramUser& user)
     }
 
     // The program's ALSA default goes to the server through the pulse plug-in, as on a desktop.
-    user.home()
-        .getChildFile (".asoundrc")
-        .replaceWithText ("pcm.!default { type pulse }\n"
-                          "ctl.!default { type pulse }\n");
-    // A test program that opened ALSA itself reads its configuration anew.
-    snd_config_update_free_global();
+    useAlsaOutput (AlsaOutput::pulse, user.home());
 }
 
 PulseAudioServer::~PulseAudioServer()
