@@ -27,6 +27,7 @@
 // - the buffer holds alsaPlaybackBufferMs rather than 4 periods (setParameters);
 // - the PCM is opened non-blocking, and the thread waits for room in it in short slices between
 //   looks at threadShouldExit (writeBlock), so that no write ever blocks without bound;
+// - open() takes a thread still running but not yet called back after 5 s for late, not failed;
 // - close() ends the thread without a deadline (stopThread (-1)) instead of closing the PCM under
 //   it after 400 ms and killing it after 6 s;
 // - the xrun count is atomic, for the message thread to read while the device runs;
@@ -535,11 +536,17 @@ public:
         {
             sleep (5);
 
-            if (--count < 0 || !isThreadRunning())
+            if (!isThreadRunning())
             {
                 error = "device didn't start";
                 break;
             }
+
+            // A thread still running that has not called back yet is only late (it waits for the
+            // CPU): the device is open. Failing it would make its owner close it, which waits
+            // for that thread.
+            if (--count < 0)
+                break;
         }
     }
 
