@@ -20,6 +20,7 @@
 #include "vantor/dataset/ModelJsonKeys.h"
 #include "vantor/dataset/SlotJsonKeys.h"
 #include "vantor/ui/LookAndFeel.h"
+#include "vantor/ui/MessageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -938,6 +939,48 @@ inline void expectCleanEnd (ProgramRun& run, Closing closing = Closing::withWind
     ASSERT_TRUE (run.waitForExitAfterClose()) << run.output();
     EXPECT_EQ (run.exitCode(), 0) << run.output();
     EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
+}
+
+//==============================================================================
+/** The inside of the message bar as the program draws an error message in a window of this size,
+    without the bar's rounded corners, where the view beneath shows: posted in a main component
+    laid out here by the program's own code. */
+inline juce::Image messageBarInsideShowing (juce::Rectangle<int> windowBounds, const juce::String& text)
+{
+    WindowLayout layout (windowBounds);
+    auto& view = layout.view();
+    view.getMessageManager().post (text, vantor::ui::MessageManager::errorKind);
+    auto& bar = view.getMessageLayer();
+    const auto image = bar.createComponentSnapshot (bar.getLocalBounds());
+    return image.getClippedImage (image.getBounds().reduced (3));
+}
+
+/** Waits until the message bar shows this error message (translated here) while its bubble is up:
+    compared with the same text drawn here, and told apart from another message of the same
+    kind. */
+inline StepResult waitForMessageBarText (ProgramRun& run, const juce::String& text)
+{
+    const auto window = run.mainWindow();
+    WindowLayout layout (window.bounds);
+    const auto expected = messageBarInsideShowing (window.bounds, text);
+    const auto other = messageBarInsideShowing (window.bounds, TRANS ("The required file is missing."));
+    const auto inside =
+        layout.boundsOf (layout.view().getMessageLayer()).reduced (3) + window.bounds.getPosition();
+
+    double shareOffExpected = 1.0, shareOffOther = 1.0;
+    const auto shown = run.waitUntil (
+        [&]
+        {
+            const auto now = capture (inside);
+            shareOffExpected = differingShare (now, expected);
+            shareOffOther = differingShare (now, other);
+            return shareOffExpected < 0.02 && shareOffExpected < shareOffOther;
+        });
+    return shown ? shown
+                 : StepResult::failed ("the message bar never showed \"" + text +
+                                       "\": it differs from it in " + juce::String (shareOffExpected) +
+                                       " of its pixels (from another message in " +
+                                       juce::String (shareOffOther) + ")");
 }
 
 /** A test of the real program: skipped where it cannot run; one user's folders. */

@@ -7,7 +7,6 @@
 #include "program/ProgramSteps.h"
 #include "support/TestAudioOutput.h"
 #include "vantor/slot_detail/SlotDetailView.h"
-#include "vantor/ui/MessageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +50,6 @@ protected:
         ASSERT_TRUE (writeFilledDataFolder (user, 0, 3.0));
     }
 
-    /** The message bar as the program draws a text, in a window of this size: posted in a main
-        component laid out here by the program's own code. */
-    static juce::Image messageBarShowing (juce::Rectangle<int> windowBounds, const juce::String& text)
-    {
-        WindowLayout layout (windowBounds);
-        auto& view = layout.view();
-        view.getMessageManager().post (text, vantor::ui::MessageManager::errorKind);
-        auto& bar = view.getMessageLayer();
-        return bar.createComponentSnapshot (bar.getLocalBounds());
-    }
-
     /** Whether a capture shows the control otherwise than at rest: a pixel that changed by more
         than a shade. A control painted again alone (a pad flashes when its key clicks it) can come
         out a shade off where the shadows of its parent meet it; a play state lights its ring or
@@ -83,9 +71,6 @@ protected:
 
         return false;
     }
-
-    /** The inside of the message bar, without its rounded corners, where the view beneath shows. */
-    static juce::Rectangle<int> inside (juce::Rectangle<int> bar) { return bar.reduced (3); }
 };
 
 TEST_F (ProgramWithoutSound, APlayAttemptStaysAtRestAndTheMessageBarSaysWhy)
@@ -97,19 +82,10 @@ TEST_F (ProgramWithoutSound, APlayAttemptStaysAtRestAndTheMessageBarSaysWhy)
         ASSERT_TRUE (run.started());
         const auto window = run.waitForMainWindow();
         ASSERT_TRUE (window.isValid()) << run.output();
-        const auto barInside = [&] (const juce::String& text)
-        {
-            const auto image = messageBarShowing (window.bounds, text);
-            return image.getClippedImage (inside (image.getBounds()));
-        };
-        const auto expectedInside = barInside (TRANS ("No audio output is available."));
-        const auto otherInside = barInside (TRANS ("The required file is missing."));
-
         WindowLayout layout (window.bounds);
         const auto onScreen = [&] (juce::Rectangle<int> area) { return area + window.bounds.getPosition(); };
         const auto restingPoint = window.bounds.getPosition() + layout.restingPoint();
         const auto target = road.target (layout);
-        const auto bar = layout.boundsOf (layout.view().getMessageLayer());
 
         // At rest, with the mouse where it highlights nothing.
         ASSERT_TRUE (run.activate());
@@ -124,20 +100,10 @@ TEST_F (ProgramWithoutSound, APlayAttemptStaysAtRestAndTheMessageBarSaysWhy)
 
         ASSERT_TRUE (run.moveMouse (restingPoint));
 
-        // The message shows while its bubble is up: compared with the same text drawn here, and
-        // told apart from another message of the same kind.
-        double shareOffExpected = 1.0, shareOffOther = 1.0;
-        const auto messageShown = run.waitUntil (
-            [&]
-            {
-                const auto shown = capture (onScreen (inside (bar)));
-                shareOffExpected = differingShare (shown, expectedInside);
-                shareOffOther = differingShare (shown, otherInside);
-                return shareOffExpected < 0.02 && shareOffExpected < shareOffOther;
-            });
+        // The message shows while its bubble is up.
+        const auto messageShown = waitForMessageBarText (run, TRANS ("No audio output is available."));
         run.screenshot (juce::String ("without-sound-") + road.name);
-        EXPECT_TRUE (messageShown) << "the message bar differs from the expected text in " << shareOffExpected
-                                   << " of its pixels (from another message in " << shareOffOther << ")";
+        EXPECT_TRUE (messageShown) << messageShown;
 
         // No play state: the target comes back to (or never left) its look at rest.
         const auto now = waitForSteadyCapture (

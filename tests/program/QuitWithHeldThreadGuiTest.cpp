@@ -13,17 +13,26 @@
 // ask a local server that keeps them waiting for its answer, and the preview player has an output
 // (ALSA's null device). The list of threads is the running program's own, compared with the list
 // here, so that a new thread, or one without a name of its own, fails until it has a case.
+//
+// The output device's thread is held once more from its first instant, before it has played a
+// block: from its creation, on ALSA's null device and on a sound server of the test's own. A
+// quit then meets a thread that has never run, which the device's own close stops with a
+// deadline (6 s). That hold lasts 8 s past the moment the quit comes to wait, beyond that deadline.
 
 #include "program/ProgramSteps.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PulseAudioServer.h"
 #include "support/TestAudioOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -146,6 +155,266 @@ private:
     };
 
     std::vector<Held> held;
+};
+
+/** The first thread of a process that names itself so, held from its first instant: every thread
+    the process creates is traced from its creation (PTRACE_O_TRACECLONE) and runs one system call
+    at a time until it has named itself; the one named so is held right there, before anything of
+    its own has run, and the others are let go. JUCE's threads name themselves before they run.
+
+    ptrace takes its requests from the one thread that traces, so a thread of the test's does it
+    all, from the start of the process to the release. Until the thread is held, the process's
+    first thread is traced too, and its stops would be taken by a wait for the process's end:
+    nothing may wait for the process (ProgramRun) until waitUntilHeld() has returned. */
+class ThreadHeldFromItsStart
+{
+public:
+    ThreadHeldFromItsStart (pid_t processToTrace, const juce::String& nameToHold)
+        : process (processToTrace)
+        , name (nameToHold)
+        , tracer ([this] { trace(); })
+    {
+    }
+
+    ~ThreadHeldFromItsStart()
+    {
+        release();
+        tracer.join();
+    }
+
+    enum class Outcome
+    {
+        tracing,
+        held,
+        notAllowed, // this machine does not let a process trace its children
+        failed
+    };
+
+    /** The outcome once the thread is held or the tracing failed (waiting while it traces). */
+    Outcome waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return outcome != Outcome::tracing; });
+        return outcome;
+    }
+
+    juce::String failure() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return why;
+    }
+
+    /** Lets the thread go (once held); returns once it runs again. */
+    void release()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return finished; });
+    }
+
+private:
+    struct Traced
+    {
+        juce::String firstName; // the name it had at its first stop: its creator's
+        bool named = false;     // it has named itself and runs freely
+        bool seen = false;      // its first stop has come
+    };
+
+    juce::String nameOf (pid_t thread) const
+    {
+        return juce::File ("/proc/" + juce::String (process) + "/task/" + juce::String (thread) + "/comm")
+            .loadFileAsString()
+            .trimCharactersAtEnd ("\n");
+    }
+
+    void finish (Outcome result, const juce::String& reason = {})
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        outcome = result;
+        why = reason;
+        changed.notify_all();
+    }
+
+    /** Stops a traced thread and lets it go, with the signal its stop held, if any. A thread it
+        created meanwhile is traced already: that one is let go too. */
+    static void detach (pid_t thread, std::map<pid_t, Traced>& traced)
+    {
+        traced.erase (thread);
+
+        if (::ptrace (PTRACE_INTERRUPT, thread, nullptr, nullptr) != 0)
+            return;
+
+        int status = 0;
+
+        if (::waitpid (thread, &status, __WALL) != thread || !WIFSTOPPED (status))
+            return;
+
+        if ((status >> 16) == PTRACE_EVENT_CLONE)
+        {
+            unsigned long child = 0;
+
+            if (::ptrace (PTRACE_GETEVENTMSG, thread, nullptr, &child) == 0)
+            {
+                int childStatus = 0;
+                ::waitpid ((pid_t)child, &childStatus, __WALL);
+                ::ptrace (PTRACE_DETACH, (pid_t)child, nullptr, nullptr);
+                traced.erase ((pid_t)child);
+            }
+        }
+
+        const auto signal = WSTOPSIG (status);
+        const auto isSignalStop = (status >> 16) == 0 && signal != (SIGTRAP | 0x80) && signal != SIGTRAP;
+        ::ptrace (PTRACE_DETACH, thread, nullptr, (void*)(intptr_t)(isSignalStop ? signal : 0));
+    }
+
+    static void detachAll (std::map<pid_t, Traced>& traced, pid_t except = -1)
+    {
+        while (std::any_of (traced.begin(), traced.end(),
+                            [except] (const auto& entry) { return entry.first != except; }))
+            for (const auto& [thread, ignored] : traced)
+                if (thread != except)
+                {
+                    detach (thread, traced);
+                    break;
+                }
+    }
+
+    void trace()
+    {
+        std::map<pid_t, Traced> traced;
+        pid_t held = -1;
+        constexpr auto options = PTRACE_O_TRACECLONE | PTRACE_O_TRACESYSGOOD;
+
+        // The threads the process has so far: its first alone, when it is traced in time.
+        for (const auto& [thread, threadName] : threadsOfProcess (process))
+        {
+            if (::ptrace (PTRACE_SEIZE, thread, nullptr, (void*)(intptr_t)options) != 0)
+            {
+                const auto error = errno;
+                detachAll (traced);
+                finish (error == EPERM ? Outcome::notAllowed : Outcome::failed,
+                        "ptrace: " + juce::String (std::strerror (error)));
+                return finishTracing();
+            }
+
+            traced[thread] = {threadName, true, true};
+
+            if (threadName == name && thread != process)
+            {
+                detachAll (traced);
+                finish (Outcome::failed, "the thread ran before the process was traced");
+                return finishTracing();
+            }
+        }
+
+        while (held < 0)
+        {
+            bool anyStop = false;
+
+            for (auto it = traced.begin(); it != traced.end() && held < 0;)
+            {
+                const auto thread = it->first;
+                int status = 0;
+                const auto result = ::waitpid (thread, &status, __WALL | WNOHANG);
+
+                if (result == 0)
+                {
+                    ++it;
+                    continue;
+                }
+
+                anyStop = true;
+
+                if (result != thread || WIFEXITED (status) || WIFSIGNALED (status))
+                {
+                    if (thread == process)
+                    {
+                        // Reaped here instead of by its parent's wait, which then never sees it.
+                        traced.erase (it);
+                        detachAll (traced);
+                        finish (Outcome::failed, "the process ended before the thread was created");
+                        return finishTracing();
+                    }
+
+                    it = traced.erase (it);
+                    continue;
+                }
+
+                auto& state = it->second;
+                const auto event = status >> 16;
+                const auto signal = WSTOPSIG (status);
+                int resumeWith = 0;
+
+                if (!state.seen)
+                {
+                    // A new thread's first stop: from here on it runs one call at a time.
+                    state.seen = true;
+                    state.firstName = nameOf (thread);
+                }
+                else if (event == PTRACE_EVENT_CLONE)
+                {
+                    unsigned long child = 0;
+
+                    if (::ptrace (PTRACE_GETEVENTMSG, thread, nullptr, &child) == 0)
+                        traced.emplace ((pid_t)child, Traced{});
+                }
+                else if (event == 0 && signal != (SIGTRAP | 0x80))
+                {
+                    resumeWith = signal; // a signal for the thread: it gets it
+                }
+
+                if (!state.named)
+                {
+                    const auto now = nameOf (thread);
+
+                    if (now == name)
+                    {
+                        held = thread; // stays stopped, before its first block
+                        break;
+                    }
+
+                    state.named = now != state.firstName;
+                }
+
+                ::ptrace (state.named ? PTRACE_CONT : PTRACE_SYSCALL, thread, nullptr,
+                          (void*)(intptr_t)resumeWith);
+                ++it;
+            }
+
+            if (!anyStop && held < 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        detachAll (traced, held);
+        finish (Outcome::held);
+
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return released; });
+        }
+
+        ::ptrace (PTRACE_DETACH, held, nullptr, nullptr);
+        finishTracing();
+    }
+
+    void finishTracing()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return released; });
+        finished = true;
+        changed.notify_all();
+    }
+
+    const pid_t process;
+    const juce::String name;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    Outcome outcome = Outcome::tracing;
+    juce::String why;
+    bool released = false;
+    bool finished = false;
+    std::thread tracer;
 };
 
 class ThreadsAtQuit : public ProgramTest
@@ -286,4 +555,85 @@ TEST_F (ThreadsAtQuit, EveryThreadOfTheProgramHasACase)
 
     expectCleanEnd (*run);
 }
+} // namespace
+
+namespace
+{
+/** True while the process's main thread waits in a sleep or on a lock: the quit waits for a
+    thread, whichever way it waits. The idle message loop waits in poll instead. */
+bool mainThreadWaits (pid_t process)
+{
+    const auto call =
+        juce::File ("/proc/" + juce::String (process) + "/task/" + juce::String (process) + "/syscall")
+            .loadFileAsString()
+            .upToFirstOccurrenceOf (" ", false, false);
+    return mainThreadSleeps (process) ||
+           (call.isNotEmpty() && call.containsOnly ("0123456789") && call.getIntValue() == SYS_futex);
+}
+
+struct DeviceOutput
+{
+    const char* name;
+    bool soundServer; // else ALSA's null device
+};
+
+const DeviceOutput deviceOutputs[] = {{"NullDevice", false}, {"SoundServer", true}};
+
+void PrintTo (const DeviceOutput& output, std::ostream* out)
+{
+    *out << output.name;
+}
+
+class QuitWithDeviceThreadHeldFromItsStart : public ProgramTest,
+                                             public ::testing::WithParamInterface<DeviceOutput>
+{
+};
+
+TEST_P (QuitWithDeviceThreadHeldFromItsStart, ProgramWaitsForItAndEndsWithZero)
+{
+    std::unique_ptr<PulseAudioServer> server;
+
+    if (GetParam().soundServer)
+    {
+        if (const auto reason = PulseAudioServer::whyCannotRun(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+
+        server = std::make_unique<PulseAudioServer> (user);
+        ASSERT_TRUE (server->started());
+    }
+    else
+    {
+        useAlsaOutput (AlsaOutput::null, user.home());
+    }
+
+    ProgramRun run (user);
+    ASSERT_TRUE (run.started());
+
+    {
+        ThreadHeldFromItsStart held (run.pid(), "JUCE ALSA");
+        const auto outcome = held.waitUntilHeld();
+
+        if (outcome == ThreadHeldFromItsStart::Outcome::notAllowed)
+            GTEST_SKIP() << "this machine does not allow a process to trace its children";
+
+        ASSERT_EQ (outcome, ThreadHeldFromItsStart::Outcome::held) << held.failure();
+        ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
+        ASSERT_TRUE (run.closeAsUser());
+        ASSERT_TRUE (run.waitUntil ([&run] { return mainThreadWaits (run.pid()); }))
+            << "the quit never came to wait for a thread";
+        // Past the deadline (6 s) with which the device's own close stops its thread.
+        std::this_thread::sleep_for (std::chrono::seconds (8));
+        // Let go before the program can reach its exit, where LeakSanitizer traces every thread.
+    }
+
+    ASSERT_TRUE (run.waitForExitAfterClose()) << run.output();
+    EXPECT_EQ (run.exitCode(), 0) << run.output();
+    EXPECT_FALSE (run.output().contains ("killing thread by force")) << run.output();
+    EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
+}
+
+INSTANTIATE_TEST_SUITE_P (EachOutput, QuitWithDeviceThreadHeldFromItsStart,
+                          ::testing::ValuesIn (deviceOutputs),
+                          [] (const ::testing::TestParamInfo<DeviceOutput>& info)
+                          { return info.param.name; });
 } // namespace

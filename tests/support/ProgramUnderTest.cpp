@@ -80,22 +80,6 @@ StepResult xdotoolSucceeds (juce::StringArray arguments)
     return runProgram (arguments);
 }
 
-/** Waits until the condition holds; false on time-out. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return condition();
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
-}
-
 /** Acts, then waits for the outcome; when it has not come a while later and acting again is still
     worth it, acts again (a few times at most), then waits the whole time-out. A failure names the
     step, how often it was done, and what the outcome's wait saw (whyNot, asked at the end). */
@@ -141,7 +125,7 @@ StepResult repeatUntilServerShows (const std::function<StepResult()>& act, const
                                    const std::function<juce::String()>& seenInstead)
 {
     return repeatUntilOutcome (
-        act, [&shown] (int timeoutMs) { return waitFor (shown, timeoutMs); }, [] { return true; },
+        act, [&shown] (int timeoutMs) { return waitForCondition (shown, timeoutMs); }, [] { return true; },
         repeatedLine, step,
         [&seenInstead] {
             return "not so " + juce::String (ProgramRun::defaultTimeoutMs / 1000) + " s later; " +
@@ -343,6 +327,87 @@ bool requestWindowManagerClose (unsigned long window)
 } // namespace
 
 //==============================================================================
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return condition();
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
+}
+
+juce::StringPairArray environmentOfThisProcess()
+{
+    juce::StringPairArray environment;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const auto text = juce::String::fromUTF8 (*entry);
+        environment.set (text.upToFirstOccurrenceOf ("=", false, false),
+                         text.fromFirstOccurrenceOf ("=", false, false));
+    }
+
+    return environment;
+}
+
+pid_t startWithOutputIn (const juce::StringArray& arguments, const juce::StringPairArray& environment,
+                         const juce::File& output, const juce::File& errors, const juce::File& workingFolder)
+{
+    const SpawnArguments argv (arguments);
+    juce::StringArray variables;
+
+    for (const auto& name : environment.getAllKeys())
+        variables.add (name + "=" + environment[name]);
+
+    const SpawnArguments envp (variables);
+    const auto outputPath = output.getFullPathName().toStdString();
+    const auto errorPath = errors.getFullPathName().toStdString();
+    const auto folderPath = workingFolder.getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+
+    if (errors == output)
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    if (workingFolder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, folderPath.c_str());
+
+    // The test program's blocked signals and ignored SIGPIPE are not the child's business.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none, defaults;
+    sigemptyset (&none);
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = -1;
+    const auto error = posix_spawnp (&child, argv.first(), &actions, &attributes, argv.get(), envp.get());
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (error == 0)
+        return child;
+
+    ADD_FAILURE() << "cannot start " << argv.first() << ": " << strerror (error);
+    return -1;
+}
+
 juce::File programFile()
 {
     const juce::String path (GLORVAK_PROGRAM_FILE);
@@ -382,9 +447,16 @@ ProgramUser::ProgramUser()
         rootFolder.getChildFile (name).createDirectory();
 
     // The runtime folder must be private, as the system's is.
-    const auto runtime = rootFolder.getChildFile ("runtime");
+    const auto runtime = runtimeFolder();
     runtime.createDirectory();
     ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    // PulseAudio's client starts a server of its own when it finds none ("autospawn"), the
+    // program's ALSA default included where it goes through the pulse plug-in: a run would leave
+    // a server behind, or reach one elsewhere on the machine. A test that wants a server starts
+    // it (PulseAudioServer); every other run finds none, as on a machine without sound.
+    rootFolder.getChildFile ("config/pulse/client.conf").create();
+    rootFolder.getChildFile ("config/pulse/client.conf").replaceWithText ("autospawn = no\n");
 }
 
 ProgramUser::~ProgramUser()
@@ -395,6 +467,11 @@ ProgramUser::~ProgramUser()
 juce::File ProgramUser::home() const
 {
     return rootFolder.getChildFile ("home");
+}
+
+juce::File ProgramUser::runtimeFolder() const
+{
+    return rootFolder.getChildFile ("runtime");
 }
 
 juce::File ProgramUser::documentsFolder() const
@@ -504,21 +581,17 @@ juce::File ProgramUser::addRemovableVolume (const juce::String& label)
 
 juce::StringPairArray ProgramUser::environment() const
 {
-    juce::StringPairArray environment;
-
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-    {
-        const auto text = juce::String::fromUTF8 (*entry);
-        environment.set (text.upToFirstOccurrenceOf ("=", false, false),
-                         text.fromFirstOccurrenceOf ("=", false, false));
-    }
-
+    auto environment = environmentOfThisProcess();
     environment.set ("HOME", home().getFullPathName());
     environment.set ("XDG_DATA_HOME", dataHome.getFullPathName());
     environment.set ("XDG_CONFIG_HOME", rootFolder.getChildFile ("config").getFullPathName());
     environment.set ("XDG_CACHE_HOME", rootFolder.getChildFile ("cache").getFullPathName());
     environment.set ("XDG_RUNTIME_DIR", rootFolder.getChildFile ("runtime").getFullPathName());
     environment.set ("TMPDIR", rootFolder.getChildFile ("tmp").getFullPathName());
+
+    // The sound server is the one in the user's runtime folder, if any: none named elsewhere.
+    for (const auto* name : {"PULSE_SERVER", "PULSE_SINK", "PULSE_CLIENTCONFIG", "PULSE_RUNTIME_PATH"})
+        environment.remove (juce::StringRef (name));
 
     if (!pathPrefix.isEmpty() || desktopChoosersHidden)
     {
@@ -574,46 +647,8 @@ ProgramRun::ProgramRun (const ProgramUser& user, const juce::StringArray& argume
 {
     juce::StringArray programAndArguments{user.programToRun().getFullPathName()};
     programAndArguments.addArray (arguments);
-    const SpawnArguments argv (programAndArguments);
-
-    const auto environment = user.environment();
-    juce::StringArray variables;
-    for (const auto& name : environment.getAllKeys())
-        variables.add (name + "=" + environment[name]);
-    const SpawnArguments envp (variables);
-
-    const auto outputPath = outputFile.getFullPathName().toStdString();
-    const auto workingFolder = user.home().getFullPathName().toStdString();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(),
-                                      O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.c_str());
-
-    // The test program's blocked signals and ignored SIGPIPE are not the program's business.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t none, defaults;
-    sigemptyset (&none);
-    sigemptyset (&defaults);
-    sigaddset (&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask (&attributes, &none);
-    posix_spawnattr_setsigdefault (&attributes, &defaults);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t child = -1;
-    const auto error = posix_spawn (&child, argv.first(), &actions, &attributes, argv.get(), envp.get());
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (error == 0)
-        processId = child;
-    else
-        ADD_FAILURE() << "cannot start " << argv.first() << ": " << strerror (error);
+    processId =
+        startWithOutputIn (programAndArguments, user.environment(), outputFile, outputFile, user.home());
 }
 
 ProgramRun::~ProgramRun()
@@ -949,10 +984,10 @@ namespace
     click anyway; the wait makes that so under any window manager, for one round trip. */
 StepResult waitForTheWindowManager()
 {
-    return StepResult::check (
-        waitForTheWindowManagerToCatchUp ([] (const auto& condition)
-                                          { return waitFor (condition, ProgramRun::defaultTimeoutMs); }),
-        "the window manager never answered a round trip");
+    return StepResult::check (waitForTheWindowManagerToCatchUp (
+                                  [] (const auto& condition)
+                                  { return waitForCondition (condition, ProgramRun::defaultTimeoutMs); }),
+                              "the window manager never answered a round trip");
 }
 
 StepResult activateWindow (const juce::String& id)
@@ -1012,7 +1047,7 @@ StepResult ProgramRun::showAnew()
         return activated.within (step);
 
     return StepResult::check (
-        waitFor ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs),
+        waitForCondition ([&] { return windowWithId (id).bounds == shownBefore.bounds; }, defaultTimeoutMs),
         step + ": it came back at " + windowWithId (id).bounds.toString() + ", not at " +
             shownBefore.bounds.toString());
 }
@@ -1256,7 +1291,7 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
     int captures = 0;
 
     // A popup that closes before it has painted has no lines.
-    waitFor (
+    waitForCondition (
         [&]
         {
             screen = captureScreen();

@@ -28,6 +28,21 @@ namespace glorvak::test
     xdotool), or empty when it can. Tests skip with it: GTEST_SKIP() << reason. */
 juce::String whyProgramCannotRun();
 
+/** Waits on the calling thread until the condition holds, looking every 10 ms; false when it
+    still does not hold after timeoutMs. */
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs);
+
+/** The test program's own environment: the start of every environment given to a child. */
+juce::StringPairArray environmentOfThisProcess();
+
+/** Starts a program (by path, or found on PATH) with this environment, its input /dev/null, its
+    output in a file and its errors in another or the same, in a working folder when one is given;
+    its process id, or -1 (and a failure of the test) when it could not start. posix_spawn, for the
+    reasons runChildProgram gives; the caller reaps it. */
+pid_t startWithOutputIn (const juce::StringArray& arguments, const juce::StringPairArray& environment,
+                         const juce::File& output, const juce::File& errors,
+                         const juce::File& workingFolder = {});
+
 /** The built program, or File() when this build has none. */
 juce::File programFile();
 
@@ -58,6 +73,7 @@ public:
     const juce::File& root() const { return rootFolder; }
     juce::File home() const;            // HOME
     juce::File documentsFolder() const; // HOME/Documents (not created)
+    juce::File runtimeFolder() const;   // XDG_RUNTIME_DIR, private (0700) as the system's is
 
     /** The program's data folder (XDG_DATA_HOME/Quorvane/GLORVAK Sample Manager) and its files. */
     juce::File dataFolder() const;

@@ -19,7 +19,9 @@ enum class AlsaOutput
     none,
     // ALSA's null device: it opens and takes every block at once, as fast as the player renders
     // them (a RealTimePacer makes it take them at the pace of a sound card).
-    null
+    null,
+    // ALSA's pulse plug-in, to the PulseAudio server that the environment names, as on a desktop.
+    pulse
 };
 
 inline void
@@ -29,7 +31,9 @@ useAlsaOutput (AlsaOutput output,
     home.getChildFile (".asoundrc")
         .replaceWithText (output == AlsaOutput::none
                               ? "pcm.!default { type hw card 97 }\nctl.!default { type hw card 97 }\n"
-                              : "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+                          : output == AlsaOutput::null
+                              ? "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
+                              : "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
 
     // ALSA keeps what it has read until it is told to let go; an open device keeps what it took.
     snd_config_update_free_global();

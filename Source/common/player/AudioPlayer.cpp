@@ -1,6 +1,7 @@
 #include "common/player/AudioPlayer.h"
 
 #include "common/audiofile/AudioFileTools.h"
+#include "common/player/AlsaPlayback.h"
 
 #include <cmath>
 
@@ -21,8 +22,10 @@ constexpr juce::uint32 silentOutputLimitMs = 3000;
 // A press needs its answer sooner. A device that runs asks for a block once per block length (512
 // frames by default, about 12 ms), playing or not, so one that has asked for none for several block
 // lengths, and never less than this, has gone. A card that keeps its device waiting longer is
-// opened anew like a gone one.
-constexpr juce::uint32 answerLimitMinimumMs = 150;
+// opened anew like a gone one. On a busy machine the device's thread may wait a few hundred ms for
+// the CPU between two blocks of a device that works (measured through PulseAudio at a load of 30
+// on 8 cores: 100 to 250 ms), and taking that for a loss opens a new stream, which stalls.
+constexpr juce::uint32 answerLimitMinimumMs = 400;
 constexpr double blockLengthsPerAnswerLimit = 4.0;
 // How often the transport looks for the first block after a start, and the longest gap between two
 // of those looks that still shows the program running all along: after a longer one the whole
@@ -30,6 +33,7 @@ constexpr double blockLengthsPerAnswerLimit = 4.0;
 // says nothing about the device until the next look.
 constexpr int startWatchIntervalMs = 20;
 constexpr juce::int32 startWatchGapLimitMs = 100;
+
 } // namespace
 
 void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
@@ -40,21 +44,6 @@ void AudioPlayer::CountingSourcePlayer::audioDeviceIOCallbackWithContext (
         inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
     lastBlockAt.store (clock.load (std::memory_order_relaxed)(), std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
-    deviceThread.store (juce::Thread::getCurrentThread(), std::memory_order_relaxed);
-}
-
-// A device calls these before it hands its first block to the callback and after it has stopped
-// handing them, so no block stores the thread of a device that has stopped.
-void AudioPlayer::CountingSourcePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
-{
-    deviceThread.store (nullptr);
-    juce::AudioSourcePlayer::audioDeviceAboutToStart (device);
-}
-
-void AudioPlayer::CountingSourcePlayer::audioDeviceStopped()
-{
-    deviceThread.store (nullptr);
-    juce::AudioSourcePlayer::audioDeviceStopped();
 }
 
 JUCE_IMPLEMENT_SINGLETON (AudioPlayer)
@@ -67,6 +56,9 @@ AudioPlayer::AudioPlayer()
     loopingSource = std::make_shared<LoopingSource>();
     loopingSource->addChangeListener (this);
 
+    // Before the device manager makes JUCE's own types, which it does only while it has none:
+    // JUCE's ALSA device is never made (see AlsaPlayback.h).
+    deviceManager.addAudioDeviceType (createAlsaPlaybackType());
     openDefaultDevice();
     deviceManager.addAudioCallback (&sourcePlayer);
     deviceManager.addChangeListener (this);
@@ -78,7 +70,6 @@ AudioPlayer::~AudioPlayer()
 {
     stopTimer();
     cancelPendingUpdate();
-    endDeviceThread();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -91,20 +82,10 @@ AudioPlayer::~AudioPlayer()
     // Without a time-out: the read-ahead in progress always ends, and a thread is never killed
     // (a slow file must not cost the process a thread torn down in the middle of a read).
     previewThread.stopThread (-1);
+    // Waits for the device's thread without a deadline, however long a sound server holds it.
     deviceManager.closeAudioDevice();
 
     clearSingletonInstance();
-}
-
-void AudioPlayer::endDeviceThread()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto* thread = sourcePlayer.deviceThread.exchange (nullptr))
-    {
-        thread->signalThreadShouldExit();
-        thread->waitForThreadToExit (-1);
-    }
 }
 
 void AudioPlayer::openDefaultDevice()
@@ -119,6 +100,35 @@ void AudioPlayer::openDefaultDevice()
 
     // A device just opened has had no time to ask for a block yet.
     sourcePlayer.lastBlockAt.store (now(), std::memory_order_relaxed);
+    blocksAtOpen = sourcePlayer.blocks.load (std::memory_order_relaxed);
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        xrunsAtOpen = device->getXRunCount();
+}
+
+bool AudioPlayer::deviceHasPlayed()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return false;
+
+    // A device's first blocks only fill its buffer. A sound server then may take seconds before
+    // it plays a new stream (PulseAudio's null sink: about 1.8 s), and the device asks for no
+    // block meanwhile. Through ALSA's pulse plug-in a buffer run dry (an xrun) makes a new stream
+    // too. Until the device has taken more blocks than fill its buffer since it opened or last
+    // ran dry, it has not shown that it plays, and only a silence as long as one that ends a
+    // playback counts as its loss: opening it anew would only stall again. (The program's own
+    // ALSA device counts its xruns in an atomic, safe to read while it runs.)
+    if (const auto xruns = device->getXRunCount(); xruns != xrunsAtOpen)
+    {
+        xrunsAtOpen = xruns;
+        blocksAtOpen = sourcePlayer.blocks.load (std::memory_order_relaxed);
+    }
+
+    const auto blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
+    const auto blocksInBuffer = (juce::uint32) (device->getOutputLatencyInSamples() / blockSize + 2);
+    return sourcePlayer.blocks.load (std::memory_order_relaxed) - blocksAtOpen > blocksInBuffer;
 }
 
 juce::uint32 AudioPlayer::now() const
@@ -154,7 +164,6 @@ juce::uint32 AudioPlayer::answerLimitMs() const
 void AudioPlayer::reopenDefaultDevice()
 {
     // The device manager keeps a device of unchanged settings as it is, however dead.
-    endDeviceThread();
     deviceManager.closeAudioDevice();
     openDefaultDevice();
     failedDeviceSnapshot = pullsBlocks (answerLimitMs()) ? juce::String() : describeDevices();
@@ -440,7 +449,8 @@ void AudioPlayer::timerCallback()
         const auto lookedJustBefore = (juce::int32) (lookedAt - startWatchedAt) <= startWatchGapLimitMs;
         startWatchedAt = lookedAt;
 
-        if (!pullsBlocks (silentOutputLimitMs) || (lookedJustBefore && !pullsBlocks (answerLimitMs())))
+        if (!pullsBlocks (silentOutputLimitMs) ||
+            (lookedJustBefore && deviceHasPlayed() && !pullsBlocks (answerLimitMs())))
             loseOutput (true);
     }
 }

@@ -99,14 +99,8 @@ private:
                                                int numSamples,
                                                const juce::AudioIODeviceCallbackContext& context) override;
 
-        void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-        void audioDeviceStopped() override;
-
         std::atomic<Clock> clock{&juce::Time::getMillisecondCounter};
         std::atomic<juce::uint32> blocks{0};
-        // The device's own thread, as the blocks come from it; null from each start or stop of a
-        // device (the message thread's) until the next block, so that it never outlives its device.
-        std::atomic<juce::Thread*> deviceThread{nullptr};
         // On the clock above; set on the message thread too when a device opens.
         std::atomic<juce::uint32> lastBlockAt{0};
     };
@@ -114,12 +108,6 @@ private:
     AudioPlayer();
     ~AudioPlayer() override;
 
-    /** Ends the device's thread, waiting for it without a time-out, before the device manager
-        closes the device: JUCE's ALSA device would give its thread 6 s and then kill it, which
-        aborts the program (a thread that gets no CPU that long on a busy machine), and after 400 ms
-        close the device under a thread still writing. The thread leaves its loop within one
-        block once told. Message thread. */
-    void endDeviceThread();
     bool loadSource (const juce::URL& url, bool useSampleReaders);
     void unload();
     void stopTransport();
@@ -136,6 +124,9 @@ private:
     bool pullsBlocks (juce::uint32 limitMs) const;
     // How long the device may ask for no block before a start not yet heard takes it for gone.
     juce::uint32 answerLimitMs() const;
+    // Whether the device in use has taken more blocks than fill its buffer since it opened or last
+    // ran dry: only then does a start not yet heard take it for gone within the answer limit.
+    bool deviceHasPlayed();
     juce::String describeDevices() const;
     void openDefaultDevice();
     // Closes the device in use, if any, and opens the default one: a device merely kept open may
@@ -166,6 +157,9 @@ private:
     juce::String failedDeviceSnapshot;
     // Set once the missing output has been told, cleared when an output plays again.
     bool noOutputReported = false;
+    // The device's block count and xrun count when it opened, or when it last ran dry.
+    juce::uint32 blocksAtOpen = 0;
+    int xrunsAtOpen = 0;
     // The device's block count when the transport last started, and whether a block has been
     // pulled since: until then the press that started it waits for its answer. And when the
     // message thread last looked for that block (the start is the first look).

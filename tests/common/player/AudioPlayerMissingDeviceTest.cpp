@@ -261,6 +261,12 @@ void checkAGoneDeviceIsToldAtThePress (const DeviceGoing& going)
     if (!going.anotherOutput)
         useAlsaOutput (AlsaOutput::none);
 
+    // A device that has played, as one does that goes while the program runs: one that goes
+    // before it has taken more blocks than fill its buffer looks like a sound server still
+    // starting its stream, and the player gives it as long as a device that stops mid-playback.
+    ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.blocks.load() >= 64; }))
+        << "the device pulled no blocks";
+
     const auto* goneDevice = devices.getCurrentAudioDevice();
     const auto startsBefore = device.starts.load();
     device.endNow = true;

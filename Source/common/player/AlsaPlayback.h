@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+namespace common::player
+{
+/** The preview player's ALSA output: the device type "ALSA" that lists ALSA's PCM devices and
+    plays through them, made by the player instead of JUCE's own.
+
+    JUCE's ALSA device writes in blocking mode: behind a sound server whose sink is suspended (the
+    ALSA pulse plug-in) a write never returns, and its close then gives the thread 400 ms, closes
+    the PCM under the writer and kills a thread that is still there 6 s later (which aborts the
+    program). This one never blocks without bound: its thread, "JUCE ALSA" as JUCE names it,
+    waits for room in the PCM in short slices between looks at whether it should end, so that its
+    close ends it within one slice and one block and then waits for it without a deadline. It is
+    never killed, and never has its PCM closed under it. A device that cannot be written (a card
+    gone) ends its thread, as JUCE's does, with no error and no change message.
+
+    Playback only: the player opens no input. Threads: the type and the devices on the message
+    thread; each open device has its own thread, which calls the device's callback.
+
+    Most of AlsaPlayback.cpp is JUCE's code: it says where from and what differs. */
+std::unique_ptr<juce::AudioIODeviceType> createAlsaPlaybackType();
+} // namespace common::player

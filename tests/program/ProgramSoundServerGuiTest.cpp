@@ -1,0 +1,275 @@
+// The program on a desktop's sound server: a PulseAudio server of the test's own with a null sink,
+// the program's ALSA default going to it through the pulse plug-in. What the program plays is
+// read from the sink's monitor, the sink is suspended as a desktop suspends it (pactl
+// suspend-sink), and the server's stream events tell each opening of the program's device.
+//
+// Whatever the sink does, the window answers and a quit ends with 0 within 2 s; on a working sink
+// every press is heard within 0.5 s, on the same stream. Those two limits are the program's own
+// promises, measured on the sink's clock (the recording) and from the moment the input was given,
+// not from the test's wake-ups, so that a loaded machine does not bend them.
+
+#include "program/ProgramSteps.h"
+#include "support/PulseAudioServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace glorvak::test;
+
+// Pad A plays its 1 s sample once; pad D loops its own.
+constexpr int oneShotPad = 0;
+constexpr int loopingPad = 3;
+constexpr double secondsPerSample = 1.0;
+
+// The program's promises.
+constexpr double heardWithinSeconds = 0.5;
+constexpr double quitWithinSeconds = 2.0;
+
+using Recording = PulseAudioServer::Recording;
+
+juce::int64 framesOf (double seconds)
+{
+    return (juce::int64) (seconds * Recording::rate);
+}
+
+class ProgramWithSoundServer : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        if (const auto reason = PulseAudioServer::whyCannotRun(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+
+        ASSERT_TRUE (writeFilledDataFolder (user, 0, secondsPerSample));
+        server = std::make_unique<PulseAudioServer> (user);
+        ASSERT_TRUE (server->started());
+        recording = std::make_unique<Recording> (*server);
+        ASSERT_TRUE (recording->waitUntilRecording (ProgramRun::defaultTimeoutMs));
+    }
+
+    /** Starts the program and waits until its window has settled, the mouse resting. */
+    std::unique_ptr<ProgramRun> start()
+    {
+        auto run = std::make_unique<ProgramRun> (user);
+        const auto window = run->waitForMainWindow();
+
+        if (!window.isValid())
+        {
+            ADD_FAILURE() << "no main window: " << run->output() << "\nthe server's log:\n" << server->log();
+            return nullptr;
+        }
+
+        layout = std::make_unique<WindowLayout> (window.bounds);
+
+        if (!run->activate() || !restMouse (*run, *layout) || !run->waitUntilInputHandled())
+        {
+            ADD_FAILURE() << "the window never settled: " << run->output();
+            return nullptr;
+        }
+
+        return run;
+    }
+
+    /** Clicks a pad as a hand does and rests the mouse; the recording's position on the sink's
+        clock once the click has been given: the sound can come no earlier than the click, and
+        the position is taken after it. */
+    juce::int64 pressPad (ProgramRun& run, int pad, juce::int64& before)
+    {
+        before = recording->positionNow();
+        EXPECT_TRUE (run.click (layout->pad (pad).getCentre()));
+        const auto after = recording->positionNow();
+        EXPECT_TRUE (restMouse (run, *layout));
+        return after;
+    }
+
+    /** Waits until a sound is heard at or after a frame of the recording; its first frame, or -1
+        when none came while the program ran. */
+    juce::int64 waitUntilHeard (ProgramRun& run, juce::int64 from)
+    {
+        juce::int64 onset = -1;
+        run.waitUntil (
+            [&]
+            {
+                onset = recording->firstLoudFrame (from);
+                return onset >= 0;
+            });
+        return onset;
+    }
+
+    /** Waits until the last moments of the recording are silent: what was played has ended. */
+    StepResult waitUntilSilent (ProgramRun& run)
+    {
+        return run
+            .waitUntil (
+                [this]
+                {
+                    const auto end = recording->framesSoFar();
+                    return end > framesOf (0.3) &&
+                           recording->peakLevel (end - framesOf (0.3), end) < Recording::loudLevel;
+                })
+            .within ("wait for silence on the sink");
+    }
+
+    /** Whether a BANK row shows selected. */
+    bool bankRowShowsSelected (ProgramRun& run, int row)
+    {
+        return rowLookOnScreen (run, layout->bankRowBounds (row)) != RowLook::unselected;
+    }
+
+    // Declared after the user, whose folders the server uses; the runs end before it does.
+    std::unique_ptr<PulseAudioServer> server;
+    std::unique_ptr<Recording> recording;
+    std::unique_ptr<WindowLayout> layout;
+};
+
+TEST_F (ProgramWithSoundServer, WhileTheSinkIsSuspendedTheWindowAnswersAndAPressSaysThereIsNoOutput)
+{
+    auto run = start();
+    ASSERT_NE (run, nullptr);
+
+    juce::int64 before = 0;
+    pressPad (*run, loopingPad, before);
+    ASSERT_GE (waitUntilHeard (*run, before), 0) << "the looping pad was never heard\n" << server->log();
+
+    ASSERT_TRUE (server->suspendSink (true));
+    // How long a desktop may keep a sink suspended while the program plays: the window of a
+    // program stuck writing to it stopped answering about 3 s after the suspension.
+    std::this_thread::sleep_for (std::chrono::seconds (8));
+
+    // A click on another BANK row selects it at once: what the click changes shows as soon as the
+    // program has taken it.
+    ASSERT_FALSE (bankRowShowsSelected (*run, 1));
+    ASSERT_TRUE (run->click (layout->bankRowNumberCentre (1)));
+    ASSERT_TRUE (run->waitUntilInputHandled());
+    EXPECT_TRUE (bankRowShowsSelected (*run, 1))
+        << "the BANK row clicked 8 s into the suspension is not selected once the program took the click";
+    run->screenshot ("sound-server-suspended-bank-row");
+
+    // A press says why nothing is heard.
+    ASSERT_TRUE (restMouse (*run, *layout));
+    pressPad (*run, oneShotPad, before);
+    const auto said = waitForMessageBarText (*run, TRANS ("No audio output is available."));
+    run->screenshot ("sound-server-suspended-press");
+    EXPECT_TRUE (said) << said;
+
+    // Once the sink runs again, a press is heard.
+    ASSERT_TRUE (server->suspendSink (false));
+    recording->restartClock();
+    ASSERT_TRUE (waitUntilSilent (*run));
+    pressPad (*run, oneShotPad, before);
+    EXPECT_GE (waitUntilHeard (*run, before), 0) << "no press was heard after the sink resumed\n"
+                                                 << server->log();
+
+    expectCleanEnd (*run);
+}
+
+struct StateAtQuit
+{
+    const char* name;
+    bool playing;
+};
+
+class QuitWithSuspendedSink : public ProgramWithSoundServer, public ::testing::WithParamInterface<StateAtQuit>
+{
+};
+
+TEST_P (QuitWithSuspendedSink, TheProgramEndsWithZeroWithinTwoSeconds)
+{
+    auto run = start();
+    ASSERT_NE (run, nullptr);
+
+    if (GetParam().playing)
+    {
+        juce::int64 before = 0;
+        pressPad (*run, loopingPad, before);
+        ASSERT_GE (waitUntilHeard (*run, before), 0) << "the looping pad was never heard";
+    }
+
+    ASSERT_TRUE (server->suspendSink (true));
+    // The suspension held a while, as a desktop holds it: past the moment (about 3 s) at which a
+    // program stuck writing to the sink once stopped answering.
+    std::this_thread::sleep_for (std::chrono::seconds (4));
+
+    ASSERT_TRUE (run->closeAsUser());
+    const auto closed = juce::Time::getMillisecondCounterHiRes();
+
+    while (run->isRunning() && juce::Time::getMillisecondCounterHiRes() - closed < 1000.0 * quitWithinSeconds)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    const auto tookSeconds = (juce::Time::getMillisecondCounterHiRes() - closed) / 1000.0;
+    const auto endedInTime = !run->isRunning();
+    EXPECT_TRUE (endedInTime) << "the program still ran " << tookSeconds << " s after the close";
+
+    // Its end anyway, for what it says.
+    ASSERT_TRUE (run->waitForExitAfterClose()) << run->output();
+    EXPECT_EQ (run->exitCode(), 0) << run->output();
+    EXPECT_FALSE (run->hasSanitizerReport()) << run->output();
+    EXPECT_FALSE (run->output().contains ("killing thread by force")) << run->output();
+}
+
+const StateAtQuit statesAtQuit[] = {{"Idle", false}, {"Playing", true}};
+
+void PrintTo (const StateAtQuit& state, std::ostream* out)
+{
+    *out << state.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (SinkSuspended, QuitWithSuspendedSink, ::testing::ValuesIn (statesAtQuit),
+                          [] (const ::testing::TestParamInfo<StateAtQuit>& info) { return info.param.name; });
+
+TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStream)
+{
+    PulseAudioServer::StreamEvents events (*server);
+    ASSERT_TRUE (events.waitUntilListening (ProgramRun::defaultTimeoutMs));
+
+    auto run = start();
+    ASSERT_NE (run, nullptr);
+
+    // A device opened before the first press is the one every press plays on; one opened by the
+    // first press is the one the others play on.
+    const auto streamsBefore = events.newSinkInputs().size();
+    const auto openBefore = !server->sinkInputs().isEmpty();
+
+    constexpr int presses = 20;
+    juce::StringArray late;
+    juce::int64 lastPress = -framesOf (10.0);
+
+    for (int press = 1; press <= presses; ++press)
+    {
+        // A few seconds apart, each after the last one's sound has ended.
+        ASSERT_TRUE (waitUntilSilent (*run));
+        ASSERT_TRUE (run->waitUntil ([&] { return recording->positionNow() - lastPress >= framesOf (2.5); }));
+
+        juce::int64 before = 0;
+        lastPress = pressPad (*run, oneShotPad, before);
+        const auto onset = waitUntilHeard (*run, before);
+        ASSERT_GE (onset, 0) << "press " << press << " was never heard";
+
+        const auto delay = (double)(onset - lastPress) / Recording::rate;
+
+        if (delay > heardWithinSeconds)
+            late.add ("press " + juce::String (press) + ": " + juce::String (delay, 3) + " s");
+    }
+
+    EXPECT_TRUE (late.isEmpty()) << "heard later than " << heardWithinSeconds
+                                 << " s after the press: " << late.joinIntoString ("; ");
+
+    const auto streamsOpened = (int)(events.newSinkInputs().size() - streamsBefore);
+    EXPECT_EQ (streamsOpened, openBefore ? 0 : 1)
+        << "streams the program opened on the sink during the presses: "
+        << events.newSinkInputs().joinIntoString (", ") << " (one was open before them: " << openBefore
+        << ")\nthe server's log:\n"
+        << server->log();
+
+    expectCleanEnd (*run);
+}
+} // namespace

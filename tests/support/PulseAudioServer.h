@@ -1,0 +1,131 @@
+#pragma once
+
+#include "support/StepResult.h"
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace glorvak::test
+{
+class ProgramUser;
+
+// A PulseAudio server of a test's own, the sound server of a desktop for the program under test:
+// its socket in the user's runtime folder (XDG_RUNTIME_DIR/pulse/native, where every client looks
+// first), one null sink that plays in real time into nothing, and the user's ALSA default going to
+// it through ALSA's pulse plug-in, as a desktop has it. What the program plays is read from the
+// sink's monitor (Recording); the sink can be suspended as a desktop suspends it.
+//
+// Nothing of it outlives the object: the server, the recorder and the event reader are killed and
+// reaped in the destructors, and the server's folder in the runtime folder is removed. No server
+// is ever started by a client: every ProgramUser and every test program has autospawn off.
+//
+// Threads: the test's thread.
+class PulseAudioServer
+{
+public:
+    /** Why no server can run here (PulseAudio, its tools or ALSA's pulse plug-in missing), or
+        empty when one can. Tests skip with it. */
+    static juce::String whyCannotRun();
+
+    /** Starts the server for the user, waits until it answers, and points the user's ALSA default
+        at it (HOME/.asoundrc). Check started(). */
+    explicit PulseAudioServer (ProgramUser& user);
+    ~PulseAudioServer();
+
+    /** Done once the server answers; failed saying why, with its log. */
+    const StepResult& started() const { return startResult; }
+
+    /** The null sink's name; its monitor is NAME.monitor. */
+    static constexpr const char* sinkName = "glorvak_test_sink";
+
+    /** pactl suspend-sink: while suspended the sink takes nothing, and a client's write waits. */
+    StepResult suspendSink (bool suspended);
+
+    /** The server's own log (its warnings and errors), for failure messages. */
+    juce::String log() const;
+
+    /** The client streams playing into the sink now (pactl list short sink-inputs), their indexes. */
+    juce::StringArray sinkInputs() const;
+
+    //==========================================================================
+    // What the sink plays, recorded from its monitor from the moment of the object's creation:
+    // mono, 16-bit, at `rate`. The monitor runs in real time while the sink runs and stops while
+    // it is suspended, so a position in the recording is a moment on the sink's own clock.
+    class Recording
+    {
+    public:
+        explicit Recording (const PulseAudioServer& server);
+        ~Recording();
+
+        static constexpr int rate = 44100;
+
+        /** Done once the recorder has started delivering; failed otherwise. */
+        StepResult waitUntilRecording (int timeoutMs);
+
+        /** The frames recorded so far. */
+        juce::int64 framesSoFar() const;
+
+        /** The recording's position now, on the sink's clock: the frames recorded so far, less
+            behind than framesSoFar() while the recorder waits for the CPU on a loaded machine. Its
+            reckoning (the moment the recording's first frame played) starts anew with restartClock()
+            after the sink was suspended. */
+        juce::int64 positionNow();
+        void restartClock();
+
+        /** The first frame at or after `from` whose level reaches `threshold` (of 32767), or -1. */
+        juce::int64 firstLoudFrame (juce::int64 from, int threshold = loudLevel) const;
+
+        /** The loudest level (of 32767) within [from, to). */
+        int peakLevel (juce::int64 from, juce::int64 to) const;
+
+        /** Where a sample of the program's data folder, at full gain, counts as heard. */
+        static constexpr int loudLevel = 1000;
+
+    private:
+        juce::File file;
+        pid_t recorder = -1;
+        // Milliseconds (hi-res counter) at which the recording's frame 0 played, as far as seen.
+        double originMs = 0.0;
+        bool originKnown = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Recording)
+    };
+
+    //==========================================================================
+    // The server's events about client streams (pactl subscribe) from the object's creation: each
+    // stream that a client opens on the sink is a new sink-input.
+    class StreamEvents
+    {
+    public:
+        explicit StreamEvents (const PulseAudioServer& server);
+        ~StreamEvents();
+
+        /** Done once the reader is subscribed; failed otherwise. */
+        StepResult waitUntilListening (int timeoutMs);
+
+        /** The indexes of the sink-inputs created so far, in order. */
+        juce::StringArray newSinkInputs() const;
+
+    private:
+        juce::File file;
+        juce::String serverAddress;
+        pid_t reader = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (StreamEvents)
+    };
+
+    /** The server's address for its tools ("unix:PATH"). */
+    juce::String address() const;
+
+private:
+    juce::File runtimeFolder;
+    juce::File folder; // runtime/pulse: the socket, the pid file
+    juce::File logFile;
+    juce::File configFile;
+    pid_t server = -1;
+    StepResult startResult = StepResult::done();
+
+    JUCE_DECLARE_NON_COPYABLE (PulseAudioServer)
+};
+} // namespace glorvak::test
