@@ -236,8 +236,9 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStrea
 
     // A device opened before the first press is the one every press plays on; one opened by the
     // first press is the one the others play on.
-    const auto streamsBefore = events.newSinkInputs().size();
     const auto openBefore = !server->sinkInputs().isEmpty();
+    const auto streamsBefore = events.newSinkInputs().size();
+    const auto clientsBefore = events.newClients().size();
 
     constexpr int presses = 20;
     juce::StringArray late;
@@ -263,11 +264,15 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStrea
     EXPECT_TRUE (late.isEmpty()) << "heard later than " << heardWithinSeconds
                                  << " s after the press: " << late.joinIntoString ("; ");
 
+    // Each opening of the device connects anew; a stream re-created on the same connection is
+    // the pulse plug-in's answer to an underrun. Either plays nothing for a while.
     const auto streamsOpened = (int)(events.newSinkInputs().size() - streamsBefore);
+    const auto connections = (int)(events.newClients().size() - clientsBefore);
     EXPECT_EQ (streamsOpened, openBefore ? 0 : 1)
-        << "streams the program opened on the sink during the presses: "
-        << events.newSinkInputs().joinIntoString (", ") << " (one was open before them: " << openBefore
-        << ")\nthe server's log:\n"
+        << "the program's streams on the sink: " << events.newSinkInputs().joinIntoString (", ")
+        << " (one was open before the presses: " << openBefore << "); of those during the presses, "
+        << connections << " came with a new connection (the device opened anew), the others on the same one "
+        << "(re-created after an underrun)\nthe server's log:\n"
         << server->log();
 
     expectCleanEnd (*run);

@@ -15,9 +15,10 @@
 // here, so that a new thread, or one without a name of its own, fails until it has a case.
 //
 // The output device's thread is held once more from its first instant, before it has played a
-// block: from its creation, on ALSA's null device and on a sound server of the test's own. A
-// quit then meets a thread that has never run, which the device's own close stops with a
-// deadline (6 s). That hold lasts 8 s past the moment the quit comes to wait, beyond that deadline.
+// block: from its creation, on ALSA's null device and on a sound server of the test's own. The
+// device's open gives up on a thread that has not started within 5 s and closes the device, and a
+// quit meets that thread too; JUCE's close stopped it with a deadline (6 s). That hold lasts 14 s
+// from the thread's creation, past both.
 
 #include "program/ProgramSteps.h"
 #include "support/LoopbackHttpServer.h"
@@ -559,18 +560,6 @@ TEST_F (ThreadsAtQuit, EveryThreadOfTheProgramHasACase)
 
 namespace
 {
-/** True while the process's main thread waits in a sleep or on a lock: the quit waits for a
-    thread, whichever way it waits. The idle message loop waits in poll instead. */
-bool mainThreadWaits (pid_t process)
-{
-    const auto call =
-        juce::File ("/proc/" + juce::String (process) + "/task/" + juce::String (process) + "/syscall")
-            .loadFileAsString()
-            .upToFirstOccurrenceOf (" ", false, false);
-    return mainThreadSleeps (process) ||
-           (call.isNotEmpty() && call.containsOnly ("0123456789") && call.getIntValue() == SYS_futex);
-}
-
 struct DeviceOutput
 {
     const char* name;
@@ -608,6 +597,7 @@ TEST_P (QuitWithDeviceThreadHeldFromItsStart, ProgramWaitsForItAndEndsWithZero)
 
     ProgramRun run (user);
     ASSERT_TRUE (run.started());
+    bool closedWhileHeld = false;
 
     {
         ThreadHeldFromItsStart held (run.pid(), "JUCE ALSA");
@@ -617,13 +607,25 @@ TEST_P (QuitWithDeviceThreadHeldFromItsStart, ProgramWaitsForItAndEndsWithZero)
             GTEST_SKIP() << "this machine does not allow a process to trace its children";
 
         ASSERT_EQ (outcome, ThreadHeldFromItsStart::Outcome::held) << held.failure();
-        ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
-        ASSERT_TRUE (run.closeAsUser());
-        ASSERT_TRUE (run.waitUntil ([&run] { return mainThreadWaits (run.pid()); }))
-            << "the quit never came to wait for a thread";
-        // Past the deadline (6 s) with which the device's own close stops its thread.
-        std::this_thread::sleep_for (std::chrono::seconds (8));
+
+        // The device's open waits up to 5 s for its thread's first block and then closes the
+        // device, which JUCE's close did with a deadline of 6 s: the hold lasts past both. A
+        // window that shows meanwhile is closed, so that the quit meets the held thread too.
+        const auto holdUntil = juce::Time::getMillisecondCounter() + 14000;
+        const auto window = run.waitForMainWindow (14000);
+
+        if (window.isValid())
+            closedWhileHeld = run.closeAsUser();
+
+        while (juce::Time::getMillisecondCounter() < holdUntil)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
         // Let go before the program can reach its exit, where LeakSanitizer traces every thread.
+    }
+
+    if (!closedWhileHeld)
+    {
+        ASSERT_TRUE (run.waitForMainWindow().isValid() && run.closeAsUser()) << run.output();
     }
 
     ASSERT_TRUE (run.waitForExitAfterClose()) << run.output();

@@ -3,7 +3,6 @@
 #include "support/ProgramUnderTest.h"
 #include "support/TestAudioOutput.h"
 
-
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,10 +291,21 @@ StepResult PulseAudioServer::StreamEvents::waitUntilListening (int timeoutMs)
 
 juce::StringArray PulseAudioServer::StreamEvents::newSinkInputs() const
 {
+    return newOf ("sink-input");
+}
+
+juce::StringArray PulseAudioServer::StreamEvents::newClients() const
+{
+    return newOf ("client");
+}
+
+juce::StringArray PulseAudioServer::StreamEvents::newOf (const juce::String& facility) const
+{
     juce::StringArray indexes;
+    const auto start = "Event 'new' on " + facility + " #";
 
     for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
-        if (line.startsWith ("Event 'new' on sink-input #"))
+        if (line.startsWith (start))
             indexes.add (line.fromLastOccurrenceOf ("#", false, false).trim());
 
     return indexes;

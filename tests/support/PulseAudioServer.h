@@ -107,7 +107,14 @@ public:
         /** The indexes of the sink-inputs created so far, in order. */
         juce::StringArray newSinkInputs() const;
 
+        /** The indexes of the clients that connected so far, in order: an ALSA device opened
+            through the pulse plug-in connects anew, while a stream it re-creates on the same
+            device (as after an underrun) does not. The server's own tools are clients too. */
+        juce::StringArray newClients() const;
+
     private:
+        juce::StringArray newOf (const juce::String& facility) const;
+
         juce::File file;
         juce::String serverAddress;
         pid_t reader = -1;
