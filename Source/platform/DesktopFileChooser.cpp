@@ -2,10 +2,12 @@
 
 #include "platform/ProcessWindows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +57,37 @@ juce::String startingPath (const FileChooserRequest& request)
 bool filtersFiles (const juce::String& pattern)
 {
     return pattern.isNotEmpty() && pattern != "*" && pattern != "*.*";
+}
+
+/** The chooser holds nothing of ours, so it can go at once; waited for, it leaves no defunct
+    child behind. A child that has ended, or that was reaped elsewhere (its pid then no longer
+    ours), is only collected or left. */
+void killAndReap (pid_t child)
+{
+    if (waitpid (child, nullptr, WNOHANG) != 0)
+        return;
+
+    kill (child, SIGKILL);
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+}
+
+/** The program's environment for the chooser, with the startup id it is to announce its window
+    with in place of one the program was given. */
+std::vector<std::string> chooserEnvironment (const juce::String& startupId)
+{
+    const std::string key ("DESKTOP_STARTUP_ID=");
+    std::vector<std::string> variables;
+
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::string (*variable).compare (0, key.size(), key) != 0)
+            variables.emplace_back (*variable);
+
+    variables.push_back (key + startupId.toStdString());
+    return variables;
 }
 } // namespace
 
@@ -115,7 +148,8 @@ juce::StringArray DesktopFileChooser::commandLine (Program program, const FileCh
     return command;
 }
 
-DesktopFileChooser::Outcome DesktopFileChooser::readOutcome (const juce::String& output, int waitStatus)
+DesktopFileChooser::Outcome DesktopFileChooser::readOutcome (const juce::MemoryBlock& output, int waitStatus,
+                                                             bool showedWindow)
 {
     if (!WIFEXITED (waitStatus))
         return {}; // ended by a signal
@@ -124,22 +158,29 @@ DesktopFileChooser::Outcome DesktopFileChooser::readOutcome (const juce::String&
     {
         case 0:
         {
-            const auto path = output.upToFirstOccurrenceOf ("\n", false, false);
+            auto size = output.getSize();
+            const auto* bytes = static_cast<const char*> (output.getData());
 
-            if (path.isEmpty())
+            if (size > 0 && bytes[size - 1] == '\n')
+                --size;
+
+            if (size == 0)
                 return {Outcome::Kind::cancelled, {}};
 
-            // Both print the whole path; anything else is no answer we can trust.
-            if (!juce::File::isAbsolutePath (path))
+            // Both print the whole path, which holds no zero byte; anything else is no answer we
+            // can trust.
+            const auto path = juce::String::fromUTF8 (bytes, (int)size);
+
+            if (std::find (bytes, bytes + size, '\0') != bytes + size || !juce::File::isAbsolutePath (path))
                 return {};
 
             return {Outcome::Kind::chosen, juce::File (path)};
         }
 
-        case 1: // Cancel, Escape or the window's close button
-            return {Outcome::Kind::cancelled, {}};
+        case 1: // Cancel, Escape or the window's close button; or no window could open
+            return showedWindow ? Outcome{Outcome::Kind::cancelled, {}} : Outcome{};
 
-        default: // no display, an unknown option, or the program did not start (127)
+        default: // an unknown option, or the program did not start (127)
             return {};
     }
 }
@@ -156,16 +197,7 @@ DesktopFileChooser::~DesktopFileChooser()
     stopTimer();
 
     if (processId > 0)
-    {
-        // The chooser holds nothing of ours, so it can go at once; waited for, it leaves no
-        // defunct child behind.
-        kill (processId, SIGKILL);
-
-        int status = 0;
-        while (waitpid (processId, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }
+        killAndReap (processId);
 
     closeOutput();
 }
@@ -204,9 +236,17 @@ bool DesktopFileChooser::start (const juce::StringArray& command)
         arguments.push_back (const_cast<char*> (argument.toRawUTF8()));
     arguments.push_back (nullptr);
 
+    // Listening before the chooser starts, so that no announcement comes before it.
+    announcement = std::make_unique<FirstWindowAnnouncement>();
+    auto variables = chooserEnvironment (announcement->getStartupId());
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back (variable.data());
+    environment.push_back (nullptr);
+
     pid_t started = 0;
     const auto result =
-        posix_spawnp (&started, arguments[0], &actions, &attributes, arguments.data(), environ);
+        posix_spawnp (&started, arguments[0], &actions, &attributes, arguments.data(), environment.data());
 
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
@@ -239,19 +279,54 @@ bool DesktopFileChooser::bringToFront() const
 
 void DesktopFileChooser::timerCallback()
 {
-    drainOutput();
+    const auto outputFits = drainOutput();
 
     int status = 0;
-    if (waitpid (processId, &status, WNOHANG) != processId)
+    const auto waited = waitpid (processId, &status, WNOHANG);
+
+    if (waited == 0 || (waited < 0 && errno == EINTR))
+    {
+        if (outputFits)
+        {
+            noteWindowShown();
+            return;
+        }
+
+        // No chooser writes that much: it would take the program's memory with it. Still ours,
+        // as waitpid has just found it running.
+        killAndReap (std::exchange (processId, 0));
+        end ({});
         return;
+    }
 
-    stopTimer();
+    // Reaped elsewhere (ECHILD) when not ours: its pid may be another process's by now, so
+    // nothing is waited for or killed any more, and the window it blocked takes input again.
+    const auto ended = waited == processId;
     processId = 0;
-    drainOutput(); // what it wrote just before it ended
-    closeOutput();
 
-    const auto outcome = readOutcome (
-        juce::String::fromUTF8 (static_cast<const char*> (output.getData()), (int)output.getSize()), status);
+    if (!ended)
+    {
+        end ({});
+        return;
+    }
+
+    noteWindowShown(); // an announcement still queued: its window showed before it ended
+
+    // What it wrote just before it ended.
+    end (drainOutput() ? readOutcome (output, status, windowShown) : Outcome{});
+}
+
+void DesktopFileChooser::noteWindowShown()
+{
+    windowShown = windowShown || (announcement != nullptr && announcement->hasCome()) ||
+                  (processId > 0 && windowOfProcess (processId) != 0);
+}
+
+void DesktopFileChooser::end (const Outcome& outcome)
+{
+    stopTimer();
+    closeOutput();
+    announcement.reset();
 
     // Called last, through a copy: it may delete this chooser.
     auto callback = onEnd;
@@ -259,14 +334,11 @@ void DesktopFileChooser::timerCallback()
         callback (outcome);
 }
 
-void DesktopFileChooser::drainOutput()
+bool DesktopFileChooser::drainOutput()
 {
-    if (outputPipe < 0)
-        return;
-
     char buffer[4096];
 
-    for (;;)
+    while (outputPipe >= 0 && output.getSize() <= maxOutputBytes)
     {
         const auto got = read (outputPipe, buffer, sizeof (buffer));
 
@@ -275,8 +347,10 @@ void DesktopFileChooser::drainOutput()
         else if (got < 0 && errno == EINTR)
             continue;
         else
-            return; // nothing more now (EAGAIN), or the end
+            break; // nothing more now (EAGAIN), or the end
     }
+
+    return output.getSize() <= maxOutputBytes;
 }
 
 void DesktopFileChooser::closeOutput()

@@ -2,12 +2,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
 namespace platform
 {
+class FirstWindowAnnouncement;
+
 /** What a file chooser is asked for (JUCE's FileChooser keeps it but cannot tell it). */
 struct FileChooserRequest
 {
@@ -26,9 +30,16 @@ struct FileChooserRequest
     exit status (a defunct child for the program's whole life), and blocks nothing while it is open.
     This class only runs the chooser: blocking the program's windows meanwhile is FileChooserDialog's.
 
-    The owner window (an X window id, 0 for none) is named to the chooser, which asks the window
-    manager to keep it above that window as its modal dialog: a click on the owner then gives the
-    keys back to the chooser.
+    The owner window (an X window id, 0 for none) is named to the chooser (--attach). kdialog
+    makes itself that window's dialog for the window manager; zenity's --file-selection ignores
+    it (zenity 3.44 names no WM_TRANSIENT_FOR for it, only for its message boxes). What keeps
+    either in front is the program's own request to the window manager (bringToFront), which
+    FileChooserDialog makes for each click or key in the window the chooser blocks.
+
+    zenity ends with 1 both when cancelled and when it cannot open a window at all (no display of
+    its own, GDK_BACKEND naming another kind): a chooser that ends so without ever having shown a
+    window failed, and the program's own chooser takes over. Whether it showed one is heard from
+    the chooser itself (FirstWindowAnnouncement), or seen in the window manager's list.
 
     Threads: message thread only. */
 class DesktopFileChooser : private juce::Timer
@@ -53,7 +64,8 @@ public:
                                           juce::uint64 ownerWindow);
 
     /** How a run ended: a file chosen, the chooser cancelled, or the chooser that did not run as
-        one (it could not start, could not open its window, or ended by a signal). */
+        one (it could not start, could not open its window, ended by a signal, wrote more than a
+        path, or was no longer ours to wait for). */
     struct Outcome
     {
         enum class Kind
@@ -90,15 +102,26 @@ public:
         when it has no window yet. */
     bool bringToFront() const;
 
-    /** What a finished chooser's standard output and exit status mean. */
-    static Outcome readOutcome (const juce::String& output, int waitStatus);
+    /** What a finished chooser's standard output and exit status mean, and whether it ever
+        showed a window. The path is the whole output but for the one line end the chooser adds:
+        a file's name may hold a line end of its own. */
+    static Outcome readOutcome (const juce::MemoryBlock& output, int waitStatus, bool showedWindow);
+
+    /** More output than this is no path (a few times PATH_MAX): the chooser is then ended as a
+        failure, and what it writes takes no more memory. */
+    static constexpr size_t maxOutputBytes = 4 * PATH_MAX;
 
 private:
     void timerCallback() override;
 
-    /** Reads what the chooser has written so far: a pipe that it could fill would hold it. */
-    void drainOutput();
+    /** Reads what the chooser has written so far: a pipe that it could fill would hold it. False
+        once it has written more than maxOutputBytes. */
+    bool drainOutput();
     void closeOutput();
+    void noteWindowShown();
+
+    /** The chooser's end: nothing of it is left to wait for or kill; onEnd comes last. */
+    void end (const Outcome& outcome);
 
     // Often enough that the answer seems immediate; only while a chooser is open.
     static constexpr int pollIntervalMs = 100;
@@ -107,6 +130,8 @@ private:
     pid_t processId = 0;
     int outputPipe = -1;
     juce::MemoryBlock output;
+    std::unique_ptr<FirstWindowAnnouncement> announcement;
+    bool windowShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopFileChooser)
 };

@@ -17,9 +17,11 @@ namespace platform
     While the desktop's chooser is open, the window the user worked in is blocked as a modal dialog
     blocks it: a component of ours holds JUCE's modal state in it, so no window of the program
     takes a click or a key, and each click or key there brings the chooser to the front instead.
-    The chooser is that window's modal dialog for the window manager too, which keeps it above.
-    A chooser the desktop has but that cannot show (no display of its own, an option it does not
-    know) gives way to JUCE's.
+    That request is what keeps zenity's chooser in front: its --file-selection takes no owner from
+    --attach, so to the window manager it is a window of its own (kdialog's is the window's
+    dialog). A chooser the desktop has that fails (it cannot show a window, ends without ever
+    having shown one, writes more than a path, or is no longer the program's to wait for) gives
+    way to JUCE's: Backup and Restore always show a chooser.
 
     The keyboard focus goes back as after a dialog (noteFocusForModalWindow), once onFile, and a
     dialog or job it starts, have taken it over. Threads: message thread only. */

@@ -4,6 +4,11 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace platform
@@ -79,5 +84,141 @@ bool activateWindowOfProcess (pid_t process)
                 SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush (display);
     return true;
+}
+
+//==============================================================================
+namespace
+{
+/** Startup ids the program hands out: its process, a count and a random part, so that no other
+    program's announcement matches. No "_TIME" in it: GTK would read a user time from it. */
+juce::String newStartupId()
+{
+    static std::atomic<int> count{0};
+    return "GLORVAK-" + juce::String (getpid()) + "-" + juce::String (++count) + "-" +
+           juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+}
+} // namespace
+
+/** The connection of its own, which selects the root window's property changes: X sends the
+    startup messages to the root with that mask. A message comes in pieces of 20 bytes, the
+    first of type _NET_STARTUP_INFO_BEGIN, up to a zero byte; pieces of several senders may mix,
+    so they are gathered by the window each names. */
+class FirstWindowAnnouncement::Listener
+{
+public:
+    explicit Listener (::Display* displayToUse)
+        : display (displayToUse)
+        , begin (XInternAtom (display, "_NET_STARTUP_INFO_BEGIN", False))
+        , more (XInternAtom (display, "_NET_STARTUP_INFO", False))
+    {
+        XSelectInput (display, DefaultRootWindow (display), PropertyChangeMask);
+        XSync (display, False); // listening before the program that announces starts
+    }
+
+    ~Listener() { XCloseDisplay (display); }
+
+    bool heard (const juce::String& startupId)
+    {
+        XSync (display, False); // what X sent so far is in the queue
+
+        const auto wanted = ("ID=" + startupId).toStdString();
+        auto found = false;
+
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type != ClientMessage || event.xclient.format != 8 ||
+                (event.xclient.message_type != begin && event.xclient.message_type != more))
+                continue;
+
+            const auto sender = event.xclient.window;
+
+            if (event.xclient.message_type == begin)
+                pieces[sender].clear();
+            else if (pieces.find (sender) == pieces.end())
+                continue; // the rest of a message whose start came before this listened
+
+            auto& message = pieces[sender];
+            const auto* bytes = event.xclient.data.b;
+            const auto* end = std::find (bytes, bytes + 20, '\0');
+            message.append (bytes, end);
+
+            if (end != bytes + 20)
+            {
+                found = found || isAnnouncementOf (message, wanted);
+                pieces.erase (sender);
+            }
+            else if (message.size() > maxMessageBytes || pieces.size() > maxSenders)
+            {
+                pieces.clear(); // no message of the desktop's is that long: not one to wait for
+            }
+        }
+
+        return found;
+    }
+
+private:
+    /** "remove: ID=<id>", the id among the message's other keys. A value may be quoted, and a
+        backslash takes the character after it as it is (GTK quotes every value). */
+    static bool isAnnouncementOf (const std::string& message, const std::string& wantedKey)
+    {
+        const std::string type ("remove:");
+
+        if (message.compare (0, type.size(), type) != 0)
+            return false;
+
+        std::string key;
+        auto quoted = false;
+
+        for (size_t i = type.size(); i <= message.size(); ++i)
+        {
+            if (i == message.size() || (message[i] == ' ' && !quoted))
+            {
+                if (key == wantedKey)
+                    return true;
+
+                key.clear();
+            }
+            else if (message[i] == '"')
+                quoted = !quoted;
+            else if (message[i] == '\\' && i + 1 < message.size())
+                key += message[++i];
+            else
+                key += message[i];
+        }
+
+        return false;
+    }
+
+    static constexpr size_t maxMessageBytes = 4096;
+    static constexpr size_t maxSenders = 64;
+
+    ::Display* const display;
+    const ::Atom begin, more;
+    std::map<::Window, std::string> pieces;
+};
+
+FirstWindowAnnouncement::FirstWindowAnnouncement()
+    : startupId (newStartupId())
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* juceDisplay = displayOfJuce())
+        if (auto* own = XOpenDisplay (DisplayString (juceDisplay)))
+            listener = std::make_unique<Listener> (own);
+}
+
+FirstWindowAnnouncement::~FirstWindowAnnouncement() = default;
+
+bool FirstWindowAnnouncement::hasCome()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!come && listener != nullptr)
+        come = listener->heard (startupId);
+
+    return come;
 }
 } // namespace platform

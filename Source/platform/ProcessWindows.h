@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <memory>
 #include <sys/types.h>
 
 namespace platform
@@ -16,4 +19,34 @@ unsigned long windowOfProcess (pid_t process);
     request against the user's work would refuse it otherwise. False when the process has no
     window listed (windowOfProcess). Message thread. */
 bool activateWindowOfProcess (pid_t process);
+
+/** Hears whether a program started with getStartupId() as its DESKTOP_STARTUP_ID has shown its
+    first window. GTK (zenity) and Qt (kdialog) tell the desktop so as they map it ("remove:
+    ID=...", the freedesktop.org startup notification), in messages to the root window that the X
+    server queues for every connection listening there; this listens on a connection of its own
+    from its construction on. Queued, the news is read however late: a window that showed late on
+    a busy machine and was closed at once still counts, where a look for the window itself would
+    have come too late. Without a display it hears nothing. Message thread. */
+class FirstWindowAnnouncement
+{
+public:
+    FirstWindowAnnouncement();
+    ~FirstWindowAnnouncement();
+
+    /** Unique to this object: a program given it announces its window to this object alone. */
+    const juce::String& getStartupId() const { return startupId; }
+
+    /** True once the announcement has come; reads what the X server sent up to now (one round
+        trip while it has not come). */
+    bool hasCome();
+
+private:
+    class Listener;
+
+    const juce::String startupId;
+    std::unique_ptr<Listener> listener;
+    bool come = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FirstWindowAnnouncement)
+};
 } // namespace platform

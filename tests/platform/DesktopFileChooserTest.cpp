@@ -137,32 +137,51 @@ TEST (DesktopFileChooser, ReadsWhatTheChooserAnswered)
     const auto exited = [] (int code) { return code << 8; }; // a wait status, as waitpid gives it
     const auto killed = SIGKILL;
     const juce::String chosen (juce::CharPointer_UTF8 ("/home/u/Sicherung \xc3\xa4.zip"));
+    const juce::String withLineEnd ("/tmp/dir/a\nb.zip");
 
     const struct
     {
         const char* what;
         juce::String output;
         int status;
+        bool showedWindow;
         Kind kind;
         juce::File file;
     } cases[] = {
-        {"chosen", chosen + "\n", exited (0), Kind::chosen, juce::File (chosen)},
-        {"chosen, no line end", chosen, exited (0), Kind::chosen, juce::File (chosen)},
-        {"nothing printed", "", exited (0), Kind::cancelled, {}},
-        {"a relative path", "backup.zip\n", exited (0), Kind::failed, {}},
-        {"cancelled", "", exited (1), Kind::cancelled, {}},
-        {"no display", "", exited (255), Kind::failed, {}},
-        {"not started", "", exited (127), Kind::failed, {}},
-        {"killed", chosen + "\n", killed, Kind::failed, {}},
+        {"chosen", chosen + "\n", exited (0), true, Kind::chosen, juce::File (chosen)},
+        {"chosen, no line end", chosen, exited (0), true, Kind::chosen, juce::File (chosen)},
+        {"a name with a line end", withLineEnd + "\n", exited (0), true, Kind::chosen,
+         juce::File (withLineEnd)},
+        {"a name ending in a line end", withLineEnd + "\n\n", exited (0), true, Kind::chosen,
+         juce::File (withLineEnd + "\n")},
+        {"a name ending in a space", "/tmp/dir/b.zip \n", exited (0), true, Kind::chosen,
+         juce::File ("/tmp/dir/b.zip ")},
+        {"nothing printed", "", exited (0), true, Kind::cancelled, {}},
+        {"only the line end", "\n", exited (0), true, Kind::cancelled, {}},
+        {"a relative path", "backup.zip\n", exited (0), true, Kind::failed, {}},
+        {"a relative path after a line end", "\n/tmp/b.zip\n", exited (0), true, Kind::failed, {}},
+        {"cancelled", "", exited (1), true, Kind::cancelled, {}},
+        {"1 and no window ever: no display", "", exited (1), false, Kind::failed, {}},
+        {"no display (kdialog)", "", exited (255), false, Kind::failed, {}},
+        {"not started", "", exited (127), false, Kind::failed, {}},
+        {"killed", chosen + "\n", killed, true, Kind::failed, {}},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto outcome = DesktopFileChooser::readOutcome (c.output, c.status);
+        const juce::MemoryBlock output (c.output.toRawUTF8(), c.output.getNumBytesAsUTF8());
+        const auto outcome = DesktopFileChooser::readOutcome (output, c.status, c.showedWindow);
         EXPECT_EQ (outcome.kind, c.kind);
         EXPECT_EQ (outcome.file, c.file);
     }
+
+    // A path holds no zero byte: output with one is no answer.
+    const char withZero[] = "/tmp/a.zip\0/etc/passwd\n";
+    EXPECT_EQ (DesktopFileChooser::readOutcome (juce::MemoryBlock (withZero, sizeof (withZero) - 1),
+                                                exited (0), true)
+                   .kind,
+               Kind::failed);
 }
 
 //==============================================================================
@@ -217,14 +236,19 @@ TEST_F (DesktopFileChooserRun, GivesTheChosenFileAndLeavesNeitherChildNorWorking
     EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1) << "the chooser was reaped";
 }
 
-TEST_F (DesktopFileChooserRun, TellsACancelAndAFailureApart)
+// Stand-ins that end as the desktop's choosers end when they cannot be one. None shows a window,
+// so zenity's 1 (its Cancel's code, and its code when it cannot open its display) is a failure
+// too: the program's own chooser then shows, and Backup never does nothing. A cancel comes only
+// from a chooser that showed its window (DesktopFileChooserGuiTest.cpp).
+TEST_F (DesktopFileChooserRun, AChooserThatNeverShowedAWindowFailed)
 {
     const struct
     {
         const char* body;
         Kind kind;
     } cases[] = {
-        {"exit 1", Kind::cancelled},
+        {"echo 'cannot open display' >&2; exit 1", Kind::failed},
+        {"exit 1", Kind::failed},
         {"echo 'cannot open display' >&2; exit 255", Kind::failed},
         {"kill -TERM $$", Kind::failed},
     };
@@ -266,4 +290,47 @@ TEST_F (DesktopFileChooserRun, AProgramThatIsNotThereDoesNotStart)
     EXPECT_FALSE (chooser->bringToFront());
     glorvak::test::deliverQueuedMessages();
     EXPECT_FALSE (outcome.has_value());
+}
+
+// A GTK chooser writes the path as the file is named, with one line end after it; a name may hold
+// a line end of its own, and the whole name is the answer.
+TEST_F (DesktopFileChooserRun, TakesTheChosenPathWholeWithItsOwnLineEnds)
+{
+    const auto chosen = scratch.child ("a\nb.zip");
+    ASSERT_TRUE (start ("printf '%s\\n' \"$1\"", {chosen.getFullPathName()}));
+    ASSERT_TRUE (waitForTheEnd());
+
+    EXPECT_EQ (outcome->kind, Kind::chosen);
+    EXPECT_EQ (outcome->file.getFullPathName(), chosen.getFullPathName());
+}
+
+// A chooser that some other part of the process reaped: waitpid has nothing to wait for any more
+// (ECHILD). The chooser has ended, as a failure; its pid may be another process's by now, so it is
+// neither waited for nor killed again.
+TEST_F (DesktopFileChooserRun, AChooserReapedElsewhereEndsAsAFailureAndIsLetGo)
+{
+    ASSERT_TRUE (start ("exec sleep 600"));
+    const auto pid = chooser->getProcessId();
+    ASSERT_EQ (kill (pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid) << "reaped here, as by another part of the program";
+
+    ASSERT_TRUE (waitForTheEnd()) << "the chooser still counts as open";
+    EXPECT_EQ (outcome->kind, Kind::failed);
+    EXPECT_FALSE (chooser->isRunning());
+    EXPECT_EQ (chooser->getProcessId(), 0) << "a pid no longer ours is kept, to be killed later";
+}
+
+// A stand-in that writes for ever: the chooser is ended as a failure once it has written more
+// than a path can be, killed and reaped, and the memory taken stays that size.
+TEST_F (DesktopFileChooserRun, AChooserWritingWithoutEndIsEndedAsAFailure)
+{
+    ASSERT_TRUE (start ("exec yes /tmp/backup.zip"));
+    const auto pid = chooser->getProcessId();
+
+    ASSERT_TRUE (waitForTheEnd()) << "the chooser's output was read without an end";
+    EXPECT_EQ (outcome->kind, Kind::failed);
+    EXPECT_FALSE (chooser->isRunning());
+    EXPECT_EQ (defunctChildren(), std::vector<pid_t>());
+    EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1) << "the chooser was reaped";
 }

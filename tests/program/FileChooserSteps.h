@@ -126,9 +126,8 @@ inline juce::String workingFolderOf (pid_t pid)
 }
 
 /** True when every thread of a process sleeps now, waiting (state S): its work is done. The
-    first thread alone is not enough: zenity checks the chosen file on a worker thread of GTK's
-    while its first thread waits, and a key given again then reached the window after zenity (the
-    backup's progress window, whose Return is Cancel). */
+    first thread alone is not enough: zenity reads folders and checks the chosen file on worker
+    threads of GTK's while its first thread waits. */
 inline bool processSleeps (pid_t pid)
 {
     const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task")
@@ -293,6 +292,62 @@ inline StepResult inTurn (std::initializer_list<std::function<StepResult()>> ste
     return StepResult::done();
 }
 
+/** Waits until the window (a chooser) holds X's input focus, activating it first as a click on
+    its frame does when it does not: keys then go to it and to no other window. With keys given,
+    gives them then, once. Failed when the focus never came there. */
+inline StepResult keysOnlyTo (ProgramRun& run, const ProgramWindow& window, const juce::String& keys = {})
+{
+    const auto step = "keys " + keys + " for \"" + ProgramRun::titleOf (window) + "\" (" + window.id + ")";
+
+    if (ProgramRun::keyboardFocusWindowId() != window.id)
+        if (auto activated = ProgramRun::activate (window); !activated)
+            return activated.within (step);
+
+    if (auto focused = run.waitUntil ([&window] { return ProgramRun::keyboardFocusWindowId() == window.id; });
+        !focused)
+        return focused.within (step + ": X's input focus never came to it\n" +
+                               describeWindowsAndChildren (run));
+
+    return keys.isEmpty() ? StepResult::done() : run.key (keys).within (step);
+}
+
+/** Waits until zenity has handled the keys given to its chooser (every thread of it rests, at
+    several looks in a row) and checks that its path box shows no completion list then (the list
+    is a window of zenity's own beside the chooser). Failed when a list stays: another name in the
+    folder begins with the name typed. */
+inline StepResult completionSettled (ProgramRun& run, const ProgramWindow& chooser)
+{
+    const auto zenity = ProgramRun::processOf (chooser);
+    const auto listsOfZenity = [&]
+    {
+        std::vector<ProgramWindow> lists;
+        for (const auto& window : run.visibleWindowsOfChildren())
+            if (window.id != chooser.id && ProgramRun::processOf (window) == zenity)
+                lists.push_back (window);
+        return lists;
+    };
+
+    int restingLooks = 0;
+    if (auto rests = run.waitUntil (
+            [&]
+            {
+                restingLooks = processSleeps (zenity) ? restingLooks + 1 : 0;
+                return restingLooks >= 5;
+            });
+        !rests)
+        return rests.within ("zenity handling the path typed\n" + describeWindowsAndChildren (run));
+
+    if (const auto lists = listsOfZenity(); !lists.empty())
+    {
+        run.screenshot ("file-chooser-completion-list");
+        return StepResult::failed (
+            "the path box's completion list stayed at " + lists.front().bounds.toString() +
+            ": another name in the folder begins with the name typed\n" + describeWindowsAndChildren (run));
+    }
+
+    return StepResult::done();
+}
+
 /** Types a file's whole path into the chooser and takes it; done once the chooser has gone. */
 inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const juce::File& file, bool saving,
                               ChooserKind kind)
@@ -317,43 +372,31 @@ inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const 
     {
         // zenity's GTK chooser takes a whole path: in save mode typed over the proposed name,
         // which shows selected in the name box that has the keys; in open mode the first "/"
-        // opens its location box with it. It reads its keys in order, so they may come at once,
-        // once it has painted its window. Return takes the path, but under the tests the first
-        // Return after a typed path was taken by the box itself every time (by its completion of
-        // the path, which it offers once the folder is read) and the second took the path: so
-        // Return is given again while the chooser stays with zenity at rest, its keys all handled.
-        if (auto activated = ProgramRun::activate (seen); !activated)
-            return activated.within (step);
-
+        // opens its location box with it. GTK drops keys sent to a window (xdotool's --window,
+        // an XSendEvent), so they go where X's input focus is, and are given only once it is on
+        // the chooser's window and the chooser has painted it.
         if (!waitForSteadyCapture (run, [&seen] { return capture (seen.bounds); }).isValid())
             return StepResult::failed (step + ": the chooser never held still");
+
+        if (auto ready = keysOnlyTo (run, seen); !ready)
+            return ready.within (step);
 
         if (auto typed = inTurn ({[&] { return saving ? run.key ("ctrl+a") : StepResult::done(); },
                                   [&] { return run.typeText (file.getFullPathName()); }});
             !typed)
             return typed.within (step);
 
-        const auto zenity = ProgramRun::processOf (seen);
+        // Return takes the path, unless the box's completion list shows then: Return picks from
+        // the list and leaves the chooser open. GTK lists the names that begin with what is
+        // typed once it has read their folder, and drops the list when one name is left; a list
+        // that showed while the path was typed and that zenity had not yet dropped took the
+        // first Return. So Return is given once zenity has handled the keys (every thread of it
+        // rests) and shows no list: once, never again on a guess.
+        if (auto settled = completionSettled (run, seen); !settled)
+            return settled.within (step);
 
-        for (int times = 1; times <= 1 + ProgramRun::inputRepeats; ++times)
-        {
-            if (times > 1)
-                std::cout << "Return given again to zenity" << std::endl;
-
-            if (auto pressed = run.key ("Return"); !pressed)
-                return pressed.within (step);
-
-            int restingLooks = 0;
-            const auto settled = run.waitUntil (
-                [&]
-                {
-                    restingLooks = processSleeps (zenity) ? restingLooks + 1 : 0;
-                    return !ProgramRun::isShown (seen) || restingLooks >= 5;
-                });
-
-            if (!settled || !ProgramRun::isShown (seen))
-                break;
-        }
+        if (auto pressed = keysOnlyTo (run, seen, "Return"); !pressed)
+            return pressed.within (step);
 
         return gone (seen);
     }
@@ -388,12 +431,12 @@ inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const 
         .within (step + " (its button clicked)");
 }
 
-/** Escape in the chooser, which has the keys: both kinds cancel on it. Done once it has gone. */
+/** Escape in the chooser, once it has the keys: both kinds cancel on it. Done once it has gone. */
 inline StepResult cancelChooser (ProgramRun& run, const ProgramWindow& chooser)
 {
     const juce::String step ("the chooser cancelled with Escape");
 
-    if (auto pressed = run.key ("Escape"); !pressed)
+    if (auto pressed = keysOnlyTo (run, chooser, "Escape"); !pressed)
         return pressed.within (step);
 
     return run.waitUntil ([&chooser] { return !ProgramRun::isShown (chooser); })
