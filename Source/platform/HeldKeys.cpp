@@ -36,12 +36,8 @@ int juceExtendedKey()
 
 /** The keyboard as the X server has it, asked on a connection of the guards' own.
 
-    Never JUCE's: a question there is a round trip, and while Xlib waits for the answer it reads
-    every event the server has sent so far into its queue. JUCE reads its connection only when the
-    socket turns readable, so a key's release taken into the queue by a question asked outside
-    JUCE's own event handling (a timer) waited there, unread, until some later event woke JUCE --
-    by then the guard had seen the key up at the server and let the repeats queued before the
-    release act. The server's keyboard is the same on every connection.
+    Never JUCE's, outside JUCE's own reading of it: a question there takes the events waiting on it
+    into Xlib's queue, unannounced (see HeldKeys.h).
 
     Opened on first use, closed by its owner. Nothing is selected on it; what the server sends every
     client anyway (a changed keyboard mapping) is read before each question. Message thread. */
@@ -93,25 +89,6 @@ public:
         return (size_t)XKeysymToKeycode (display, symbol);
     }
 
-    /** The JUCE key code under which JUCE keeps the state of an X key, or 0 when JUCE keeps none
-        for it (no symbol, or its symbol leads JUCE to another key). */
-    int juceKeyCodeOf (size_t keyCode)
-    {
-        auto* display = open();
-
-        if (display == nullptr || keyCode == 0 || keyCode >= 256)
-            return 0;
-
-        const auto symbol = XkbKeycodeToKeysym (display, (KeyCode)keyCode, 0, 0);
-
-        if (symbol == NoSymbol || symbol > 0x7fffffff)
-            return 0;
-
-        const auto juceCode =
-            (symbol & ~(KeySym)0xff) == 0xff00 ? (int)(symbol & 0xff) | juceExtendedKey() : (int)symbol;
-        return keyCodeOf (juceCode) == keyCode ? juceCode : 0;
-    }
-
     void close() { display.reset(); }
 
 private:
@@ -158,11 +135,6 @@ public:
         , held (heldKeys)
         , keyboard (keyboardToAsk)
     {
-        for (size_t code = 0; code < held.size(); ++code)
-            if (held[code])
-                if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
-                    juceKeyCodes.push_back ({code, juceCode});
-
         listenTo (windowToGuard);
         startTimer (lookIntervalMs);
     }
@@ -181,7 +153,6 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
-        readJuceRecord (held);
         const auto code = keyboard.keyCodeOf (key.getKeyCode());
         const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
 
@@ -200,7 +171,10 @@ public:
             return false;
         }
 
-        return true; // a repeat
+        // A repeat: its release comes after it, to this window.
+        releaseDue[code] = true;
+        upAtLastLook[code] = false;
+        return true;
     }
 
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
@@ -208,10 +182,18 @@ public:
         if (replaying)
             return false;
 
-        readJuceRecord (held);
+        const auto down = keyboard.keysDown();
+
+        if (!isKeyDown)
+        {
+            // Read in order: a repeat taken before it has had its release read now.
+            held &= down;
+            releaseDue &= down;
+            return false;
+        }
 
         // Another key is down: the user pressed it in this window.
-        if (!isKeyDown || held.none() || (keyboard.keysDown() & ~held).any())
+        if (held.none() || (down & ~held).any())
             return false;
 
         // Which key changed is told only by the press that follows at once (a key tapped is up
@@ -230,31 +212,14 @@ private:
             listenTo (*child);
     }
 
-    /** Takes JUCE's record of the given held keys, as it stands after the events JUCE has read:
-        one it has down is a key whose release JUCE reads later, one it has up is up for the window.
-        A key JUCE's record had down since the opening is up once the record says so, not before. */
-    void readJuceRecord (const KeySet& keys)
-    {
-        for (const auto& [code, juceCode] : juceKeyCodes)
-            if (keys[code])
-            {
-                const auto down = juce::KeyPress::isKeyCurrentlyDown (juceCode);
-                seenByJuce[code] = seenByJuce[code] || down;
-                held[code] = down;
-            }
-    }
-
-    /** A held key JUCE has had down is up once JUCE's record says so: JUCE has read its release,
-        and every repeat X sent before it, or the keyboard's state X sends with the keys as they
-        come back after the release went to another program. A key JUCE has not had down (held
-        in another program's window as this one opened, or before JUCE read the keyboard's state
-        with the focus) is up once the server has it up at two looks in a row. */
+    /** A key that is up, and whose release is not due here (or has stayed up for two looks
+        without a press of it coming), is up for this window. */
     void timerCallback() override
     {
-        readJuceRecord (held & seenByJuce);
-
-        const auto up = ~keyboard.keysDown() & ~seenByJuce;
-        held &= ~(up & upAtLastLook);
+        const auto up = ~keyboard.keysDown();
+        const auto goneUp = up & (~releaseDue | upAtLastLook);
+        held &= ~goneUp;
+        releaseDue &= ~goneUp;
         upAtLastLook = up & held;
 
         if (isDone())
@@ -266,10 +231,9 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     std::vector<juce::Component::SafePointer<juce::Component>> listened;
     KeySet held;         // noted at the opening, not yet up for the window
-    KeySet seenByJuce;   // held keys JUCE's record had down while the window was open
-    KeySet upAtLastLook; // held keys JUCE has not had down that the server had up at the last look
+    KeySet releaseDue;   // a repeat was taken: its release comes here, after it
+    KeySet upAtLastLook; // held keys X had up at the last look
     ServerKeyboard& keyboard;
-    std::vector<std::pair<size_t, int>> juceKeyCodes;              // of the held keys JUCE keeps a state for
     juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
     bool replaying = false;
 
