@@ -36,8 +36,12 @@ int juceExtendedKey()
 
 /** The keyboard as the X server has it, asked on a connection of the guards' own.
 
-    Never JUCE's, outside JUCE's own reading of it: a question there takes the events waiting on it
-    into Xlib's queue, unannounced (see HeldKeys.h).
+    Never JUCE's: a question there is a round trip, and while Xlib waits for the answer it reads
+    every event the server has sent so far into its queue. JUCE reads its connection only when the
+    socket turns readable, so a key's release taken into the queue by a question asked outside
+    JUCE's own event handling (a timer) waited there, unread, until some later event woke JUCE --
+    by then the guard had seen the key up at the server and let the repeats queued before the
+    release act. The server's keyboard is the same on every connection.
 
     Opened on first use, closed by its owner. Nothing is selected on it; what the server sends every
     client anyway (a changed keyboard mapping) is read before each question. Message thread. */
@@ -89,6 +93,25 @@ public:
         return (size_t)XKeysymToKeycode (display, symbol);
     }
 
+    /** The JUCE key code under which JUCE keeps the state of an X key, or 0 when JUCE keeps none
+        for it (no symbol, or its symbol leads JUCE to another key). */
+    int juceKeyCodeOf (size_t keyCode)
+    {
+        auto* display = open();
+
+        if (display == nullptr || keyCode == 0 || keyCode >= 256)
+            return 0;
+
+        const auto symbol = XkbKeycodeToKeysym (display, (KeyCode)keyCode, 0, 0);
+
+        if (symbol == NoSymbol || symbol > 0x7fffffff)
+            return 0;
+
+        const auto juceCode =
+            (symbol & ~(KeySym)0xff) == 0xff00 ? (int)(symbol & 0xff) | juceExtendedKey() : (int)symbol;
+        return keyCodeOf (juceCode) == keyCode ? juceCode : 0;
+    }
+
     void close() { display.reset(); }
 
 private:
@@ -135,6 +158,11 @@ public:
         , held (heldKeys)
         , keyboard (keyboardToAsk)
     {
+        for (size_t code = 0; code < held.size(); ++code)
+            if (held[code])
+                if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
+                    juceKeyCodes.push_back ({code, juceCode});
+
         listenTo (windowToGuard);
         startTimer (lookIntervalMs);
     }
@@ -153,6 +181,7 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
+        readWhichAreHeld (held);
         const auto code = keyboard.keyCodeOf (key.getKeyCode());
         const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
 
@@ -171,10 +200,7 @@ public:
             return false;
         }
 
-        // A repeat: its release comes after it, to this window.
-        releaseDue[code] = true;
-        upAtLastLook[code] = false;
-        return true;
+        return true; // a repeat
     }
 
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
@@ -182,18 +208,10 @@ public:
         if (replaying)
             return false;
 
-        const auto down = keyboard.keysDown();
-
-        if (!isKeyDown)
-        {
-            // Read in order: a repeat taken before it has had its release read now.
-            held &= down;
-            releaseDue &= down;
-            return false;
-        }
+        readWhichAreHeld (held);
 
         // Another key is down: the user pressed it in this window.
-        if (held.none() || (down & ~held).any())
+        if (!isKeyDown || held.none() || (keyboard.keysDown() & ~held).any())
             return false;
 
         // Which key changed is told only by the press that follows at once (a key tapped is up
@@ -212,14 +230,29 @@ private:
             listenTo (*child);
     }
 
-    /** A key that is up, and whose release is not due here (or has stayed up for two looks
-        without a press of it coming), is up for this window. */
+    /** Takes JUCE's record of the given held keys, as it stands after the events JUCE has read,
+        with X's keyboard: a key either has down is still held for the window. */
+    void readWhichAreHeld (const KeySet& keys)
+    {
+        const auto serverDown = keyboard.keysDown();
+
+        for (const auto& [code, juceCode] : juceKeyCodes)
+            if (keys[code])
+            {
+                const auto down = juce::KeyPress::isKeyCurrentlyDown (juceCode);
+                seenByJuce[code] = seenByJuce[code] || down;
+                held[code] = down || serverDown[code];
+            }
+    }
+
+    /** A held key JUCE has had down is up once JUCE's record and X both have it up; one JUCE has
+        not had down, once X has had it up at two looks in a row. */
     void timerCallback() override
     {
-        const auto up = ~keyboard.keysDown();
-        const auto goneUp = up & (~releaseDue | upAtLastLook);
-        held &= ~goneUp;
-        releaseDue &= ~goneUp;
+        readWhichAreHeld (held & seenByJuce);
+
+        const auto up = ~keyboard.keysDown() & ~seenByJuce;
+        held &= ~(up & upAtLastLook);
         upAtLastLook = up & held;
 
         if (isDone())
@@ -231,9 +264,10 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     std::vector<juce::Component::SafePointer<juce::Component>> listened;
     KeySet held;         // noted at the opening, not yet up for the window
-    KeySet releaseDue;   // a repeat was taken: its release comes here, after it
-    KeySet upAtLastLook; // held keys X had up at the last look
+    KeySet seenByJuce;   // held keys JUCE's record had down while the window was open
+    KeySet upAtLastLook; // held keys JUCE has not had down that the server had up at the last look
     ServerKeyboard& keyboard;
+    std::vector<std::pair<size_t, int>> juceKeyCodes;              // of the held keys JUCE keeps a state for
     juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
     bool replaying = false;
 
