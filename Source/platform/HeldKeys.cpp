@@ -36,12 +36,9 @@ int juceExtendedKey()
 
 /** The keyboard as the X server has it, asked on a connection of the guards' own.
 
-    Never JUCE's: a question there is a round trip, and while Xlib waits for the answer it reads
-    every event the server has sent so far into its queue. JUCE reads its connection only when the
-    socket turns readable, so a key's release taken into the queue by a question asked outside
-    JUCE's own event handling (a timer) waited there, unread, until some later event woke JUCE --
-    by then the guard had seen the key up at the server and let the repeats queued before the
-    release act. The server's keyboard is the same on every connection.
+    Never JUCE's, outside JUCE's own reading of it: a question there takes the events waiting on it
+    into Xlib's queue, unannounced (see HeldKeys.h). The server's keyboard is the same on every
+    connection.
 
     Opened on first use, closed by its owner. Nothing is selected on it; what the server sends every
     client anyway (a changed keyboard mapping) is read before each question. Message thread. */
