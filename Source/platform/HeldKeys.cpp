@@ -3,6 +3,8 @@
 #include "platform/DeletedBeforeDesktop.h"
 #include "platform/JuceXDisplay.h"
 
+#include <X11/XKBlib.h>
+
 #include <algorithm>
 #include <bitset>
 #include <memory>
@@ -26,55 +28,121 @@ KeySet fromKeymap (const char (&keymap)[32])
     return keys;
 }
 
-/** The keys X has down now, the modifiers left out: Shift or Control held over a window's opening
-    presses nothing of its own. Empty without a display. */
-KeySet keysDownNow()
+/** The bit with which JUCE marks the keys it names by their X key symbol's low byte. */
+int juceExtendedKey()
 {
-    auto* display = displayOfJuce();
+    return juce::KeyPress::upKey & ~0xff;
+}
 
-    if (display == nullptr)
-        return {};
+/** The keyboard as the X server has it, asked on a connection of the guards' own.
 
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    char keymap[32] = {};
-    XQueryKeymap (display, keymap);
-    auto keys = fromKeymap (keymap);
+    Never JUCE's, outside JUCE's own reading of it: a question there takes the events waiting on it
+    into Xlib's queue, unannounced (see HeldKeys.h). The server's keyboard is the same on every
+    connection.
 
-    if (auto* modifiers = XGetModifierMapping (display))
+    Opened on first use, closed by its owner. Nothing is selected on it; what the server sends every
+    client anyway (a changed keyboard mapping) is read before each question. Message thread. */
+class ServerKeyboard
+{
+public:
+    /** The keys the server has down now, the modifiers left out: Shift or Control held over a
+        window's opening presses nothing of its own. Empty without a display. */
+    KeySet keysDown()
     {
-        for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
-            keys[(size_t)modifiers->modifiermap[i]] = false;
+        auto* display = open();
 
-        XFreeModifiermap (modifiers);
+        if (display == nullptr)
+            return {};
+
+        char keymap[32] = {};
+        XQueryKeymap (display, keymap);
+        auto keys = fromKeymap (keymap);
+
+        if (auto* modifiers = XGetModifierMapping (display))
+        {
+            for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
+                keys[(size_t)modifiers->modifiermap[i]] = false;
+
+            XFreeModifiermap (modifiers);
+        }
+
+        keys[0] = false; // an empty slot of the modifier map
+        return keys;
     }
 
-    keys[0] = false; // an empty slot of the modifier map
-    return keys;
-}
+    /** X's key code of the key that gave a JUCE key press, found as JUCE's own isKeyCurrentlyDown
+        finds it; 0 when X has none. */
+    size_t keyCodeOf (int juceKeyCode)
+    {
+        auto* display = open();
 
-/** X's key code of the key that gave a JUCE key press, found as JUCE's own isKeyCurrentlyDown
-    finds it; 0 when X has none. */
-size_t keyCodeOf (const juce::KeyPress& key)
-{
-    auto* display = displayOfJuce();
+        if (display == nullptr)
+            return 0;
 
-    if (display == nullptr)
-        return 0;
+        auto symbol = (KeySym)juceKeyCode;
 
-    // JUCE marks the keys it names by their X key symbol's low byte with this bit.
-    const auto extended = juce::KeyPress::upKey & ~0xff;
-    const auto code = key.getKeyCode();
-    auto symbol = (KeySym)code;
+        if ((juceKeyCode & juceExtendedKey()) != 0)
+            symbol = 0xff00 | (KeySym)(juceKeyCode & 0xff);
+        else if (juceKeyCode == juce::KeyPress::returnKey || juceKeyCode == juce::KeyPress::escapeKey ||
+                 juceKeyCode == juce::KeyPress::tabKey || juceKeyCode == juce::KeyPress::backspaceKey)
+            symbol = 0xff00 | (KeySym)juceKeyCode;
 
-    if ((code & extended) != 0)
-        symbol = 0xff00 | (KeySym)(code & 0xff);
-    else if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey ||
-             code == juce::KeyPress::tabKey || code == juce::KeyPress::backspaceKey)
-        symbol = 0xff00 | (KeySym)code;
+        return (size_t)XKeysymToKeycode (display, symbol);
+    }
 
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    return (size_t)XKeysymToKeycode (display, symbol);
-}
+    /** The JUCE key code under which JUCE keeps the state of an X key, or 0 when JUCE keeps none
+        for it (no symbol, or its symbol leads JUCE to another key). */
+    int juceKeyCodeOf (size_t keyCode)
+    {
+        auto* display = open();
+
+        if (display == nullptr || keyCode == 0 || keyCode >= 256)
+            return 0;
+
+        const auto symbol = XkbKeycodeToKeysym (display, (KeyCode)keyCode, 0, 0);
+
+        if (symbol == NoSymbol || symbol > 0x7fffffff)
+            return 0;
+
+        const auto juceCode =
+            (symbol & ~(KeySym)0xff) == 0xff00 ? (int)(symbol & 0xff) | juceExtendedKey() : (int)symbol;
+        return keyCodeOf (juceCode) == keyCode ? juceCode : 0;
+    }
+
+    void close() { display.reset(); }
+
+private:
+    ::Display* open()
+    {
+        if (display == nullptr)
+            if (auto* juceDisplay = displayOfJuce())
+                display.reset (XOpenDisplay (DisplayString (juceDisplay)));
+
+        readWhatCame();
+        return display.get();
+    }
+
+    /** The server tells every client of a changed keyboard mapping; Xlib's key codes follow it
+        only once told. Reads only what has come, without waiting. */
+    void readWhatCame()
+    {
+        while (display != nullptr && XPending (display.get()) > 0)
+        {
+            XEvent event;
+            XNextEvent (display.get(), &event);
+
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping (&event.xmapping);
+        }
+    }
+
+    struct Closer
+    {
+        void operator() (::Display* d) const { XCloseDisplay (d); }
+    };
+
+    std::unique_ptr<::Display, Closer> display;
+};
 
 //==============================================================================
 /** One window's held keys, and the listener that swallows their presses in it and in every
@@ -82,10 +150,16 @@ size_t keyCodeOf (const juce::KeyPress& key)
 class HeldKeyGuard : public juce::KeyListener, private juce::Timer
 {
 public:
-    HeldKeyGuard (juce::Component& windowToGuard, KeySet heldKeys)
+    HeldKeyGuard (juce::Component& windowToGuard, KeySet heldKeys, ServerKeyboard& keyboardToAsk)
         : window (&windowToGuard)
         , held (heldKeys)
+        , keyboard (keyboardToAsk)
     {
+        for (size_t code = 0; code < held.size(); ++code)
+            if (held[code])
+                if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
+                    juceKeyCodes.push_back ({code, juceCode});
+
         listenTo (windowToGuard);
         startTimer (lookIntervalMs);
     }
@@ -104,7 +178,8 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
-        const auto code = keyCodeOf (key);
+        readWhichAreHeld (held);
+        const auto code = keyboard.keyCodeOf (key.getKeyCode());
         const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
 
         if (code == 0 || !held[code])
@@ -122,10 +197,7 @@ public:
             return false;
         }
 
-        // A repeat: its release comes after it, to this window.
-        releaseDue[code] = true;
-        upAtLastLook[code] = false;
-        return true;
+        return true; // a repeat
     }
 
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
@@ -133,18 +205,10 @@ public:
         if (replaying)
             return false;
 
-        const auto down = keysDownNow();
-
-        if (!isKeyDown)
-        {
-            // Read in order: a repeat taken before it has had its release read now.
-            held &= down;
-            releaseDue &= down;
-            return false;
-        }
+        readWhichAreHeld (held);
 
         // Another key is down: the user pressed it in this window.
-        if (held.none() || (down & ~held).any())
+        if (!isKeyDown || held.none() || (keyboard.keysDown() & ~held).any())
             return false;
 
         // Which key changed is told only by the press that follows at once (a key tapped is up
@@ -163,14 +227,29 @@ private:
             listenTo (*child);
     }
 
-    /** A key that is up, and whose release is not due here (or has stayed up for two looks
-        without a press of it coming), is up for this window. */
+    /** Takes JUCE's record of the given held keys, as it stands after the events JUCE has read,
+        with X's keyboard: a key either has down is still held for the window. */
+    void readWhichAreHeld (const KeySet& keys)
+    {
+        const auto serverDown = keyboard.keysDown();
+
+        for (const auto& [code, juceCode] : juceKeyCodes)
+            if (keys[code])
+            {
+                const auto down = juce::KeyPress::isKeyCurrentlyDown (juceCode);
+                seenByJuce[code] = seenByJuce[code] || down;
+                held[code] = down || serverDown[code];
+            }
+    }
+
+    /** A held key JUCE has had down is up once JUCE's record and X both have it up; one JUCE has
+        not had down, once X has had it up at two looks in a row. */
     void timerCallback() override
     {
-        const auto up = ~keysDownNow();
-        const auto goneUp = up & (~releaseDue | upAtLastLook);
-        held &= ~goneUp;
-        releaseDue &= ~goneUp;
+        readWhichAreHeld (held & seenByJuce);
+
+        const auto up = ~keyboard.keysDown() & ~seenByJuce;
+        held &= ~(up & upAtLastLook);
         upAtLastLook = up & held;
 
         if (isDone())
@@ -182,8 +261,10 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     std::vector<juce::Component::SafePointer<juce::Component>> listened;
     KeySet held;         // noted at the opening, not yet up for the window
-    KeySet releaseDue;   // a repeat was taken: its release comes here, after it
-    KeySet upAtLastLook; // held keys X had up at the last look
+    KeySet seenByJuce;   // held keys JUCE's record had down while the window was open
+    KeySet upAtLastLook; // held keys JUCE has not had down that the server had up at the last look
+    ServerKeyboard& keyboard;
+    std::vector<std::pair<size_t, int>> juceKeyCodes;              // of the held keys JUCE keeps a state for
     juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
     bool replaying = false;
 
@@ -191,16 +272,23 @@ private:
 };
 
 /** The guards of the windows that still wait for a held key to go up; each leaves once it is done.
-    Message thread. */
+    The connection they ask the server on is closed when the last has gone. Message thread. */
 class HeldKeyGuards : public DeletedBeforeDesktop<HeldKeyGuards>, private juce::Timer
 {
 public:
-    void guard (juce::Component& window, KeySet held)
+    /** Guards the window when the server has keys down now. */
+    void guardIfHeld (juce::Component& window)
     {
         dropDone();
         forget (window);
-        guards.push_back (std::make_unique<HeldKeyGuard> (window, held));
-        startTimer (tidyIntervalMs);
+
+        if (const auto held = keyboard.keysDown(); held.any())
+        {
+            guards.push_back (std::make_unique<HeldKeyGuard> (window, held, keyboard));
+            startTimer (tidyIntervalMs);
+        }
+
+        closeWhenUnused();
     }
 
     bool isGuarding (const juce::Component& window) const
@@ -228,16 +316,24 @@ private:
             guards.end());
     }
 
+    void closeWhenUnused()
+    {
+        if (guards.empty())
+        {
+            stopTimer();
+            keyboard.close();
+        }
+    }
+
     void timerCallback() override
     {
         dropDone();
-
-        if (guards.empty())
-            stopTimer();
+        closeWhenUnused();
     }
 
     static constexpr int tidyIntervalMs = 500;
 
+    ServerKeyboard keyboard; // before the guards, which ask it until they go
     std::vector<std::unique_ptr<HeldKeyGuard>> guards;
 };
 } // namespace
@@ -245,9 +341,7 @@ private:
 void ignoreKeysHeldAtOpening (juce::Component& window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (const auto held = keysDownNow(); held.any())
-        HeldKeyGuards::get().guard (window, held);
+    HeldKeyGuards::get().guardIfHeld (window);
 }
 
 bool isIgnoringHeldKeys (const juce::Component& window)

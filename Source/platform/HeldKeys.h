@@ -17,10 +17,24 @@ namespace platform
     release after one), until X says the key is up. A key pressed meanwhile is the user's own and
     acts.
 
-    Up is read in the order X sent it: a press taken here is a repeat whose release X sends after
-    it to the same window, and the key counts as up once that release has been read here (or the
-    key has stayed up for two looks); a key released before any repeat reached the window counts
-    as up at the next look, every 50 ms, so that a press given afterwards acts.
+    Up is read in the order X sent it, from JUCE's own record of the keys down, which JUCE keeps
+    as it reads each press and release, and the keyboard's state X sends with the focus and the
+    pointer as they come to one of its windows. X sends a key's repeats before its release, so
+    once that record has a key up again after having had it down, JUCE has read the release and
+    every repeat before it. A held key the record has had down counts as up once the record and
+    X both have it up: the record alone says up for a moment while the key is still held when
+    JUCE takes a repeat's release for the key's own (the repeat's press not yet read), and X alone
+    says up before JUCE has read the release. Both are read as JUCE hands the window a key, and
+    every 50 ms, which takes a release read by another of the program's windows, or the state X
+    sends after a release that went to another program. A held key the record has not had down
+    (held in another program's window as this one opened) counts as up once X has it up at two
+    looks in a row: X has sent JUCE what came before the first, and JUCE's message loop reads its
+    socket between the two (unless its messages keep it busy for the whole 50 ms).
+
+    The guard never asks anything on JUCE's connection outside JUCE's own reading of it: X's
+    keyboard is asked on a connection of its own, and JUCE's record is read where JUCE has its
+    key map already (a look on JUCE's connection reads the events waiting there into Xlib's queue,
+    where nothing tells JUCE of them; a release read so waited past the guard's looks).
 
     Call it just before the window first shows; nothing when no key is down or there is no display.
     The listeners go into the window and every component in it then. Message thread. */

@@ -14,7 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "support/KeyboardAutoRepeat.h" // last: it brings Xlib
+#include "platform/OwnXConnectionTest.h" // after them: it brings Xlib
+#include "support/KeyboardAutoRepeat.h"
 
 namespace
 {
@@ -129,3 +130,86 @@ TEST_F (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
         << "Escape, pressed meanwhile";
     EXPECT_EQ (*question->answer, 0);
 }
+
+namespace
+{
+/** The look at the keys as a window opens, with nothing held or with a key held (which also
+    makes the window's guard). */
+struct OpeningLook
+{
+    const char* name;
+    bool returnHeld;
+};
+
+void PrintTo (const OpeningLook& look, std::ostream* out)
+{
+    *out << look.name;
+}
+
+class HeldKeysLook : public glorvak::test::OwnXConnectionTest,
+                     public ::testing::WithParamInterface<OpeningLook>
+{
+protected:
+    void TearDown() override
+    {
+        if (std::exchange (held, false))
+        {
+            EXPECT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+        }
+
+        OwnXConnectionTest::TearDown();
+    }
+
+    bool held = false;
+};
+} // namespace
+
+// JUCE reads its connection only when the socket turns readable: an event that a question asked
+// on it took into Xlib's queue would wait there unannounced.
+TEST_P (HeldKeysLook, TakesNoEventOfJucesConnectionIntoXlibsQueue)
+{
+    if (GetParam().returnHeld)
+    {
+        ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+        held = true;
+    }
+
+    juce::Component window;
+    window.setSize (200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto handle = (::Window) (juce::pointer_sized_uint)window.getWindowHandle();
+    ASSERT_NE (handle, 0u);
+
+    auto* juceDisplay = platform::displayOfJuce();
+    ASSERT_NE (juceDisplay, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [juceDisplay]
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            return XEventsQueued (juceDisplay, QueuedAlready) == 0;
+        }))
+        << "JUCE never emptied Xlib's queue";
+
+    // Sent before the look and handled by the server before it: on JUCE's connection it comes
+    // ahead of any answer to a question the look might ask there.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = handle;
+    event.xclient.message_type = XInternAtom (ownDisplay, "GLORVAK_HELD_KEYS_TEST", False);
+    event.xclient.format = 32;
+    XSendEvent (ownDisplay, handle, False, NoEventMask, &event);
+    XSync (ownDisplay, False);
+
+    platform::ignoreKeysHeldAtOpening (window);
+    EXPECT_EQ (platform::isIgnoringHeldKeys (window), GetParam().returnHeld);
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    EXPECT_EQ (XEventsQueued (juceDisplay, QueuedAlready), 0)
+        << "the look read JUCE's events into Xlib's queue, where nothing wakes JUCE for them";
+}
+
+INSTANTIATE_TEST_SUITE_P (Openings, HeldKeysLook,
+                          ::testing::Values (OpeningLook{"nothing_held", false},
+                                             OpeningLook{"Return_held", true}),
+                          [] (const auto& info) { return std::string (info.param.name); });
