@@ -1,10 +1,10 @@
 // The program on a desktop's sound server: a PulseAudio server of the test's own with a null sink,
 // the program's ALSA default going to it through the pulse plug-in. What the program plays is
 // read from the sink's monitor, the sink is suspended as a desktop suspends it (pactl
-// suspend-sink), and the server's stream events tell each opening of the program's device.
+// suspend-sink), and the server's events tell each connection and stream of the program's device.
 //
 // Whatever the sink does, the window answers and a quit ends with 0 within 2 s; on a working sink
-// every press is heard within 0.5 s, on the same stream. Those two limits are the program's own
+// every press is heard within 0.5 s, on the device opened once. Those two limits are the program's own
 // promises, measured on the sink's clock (the recording) and from the moment the input was given,
 // not from the test's wake-ups, so that a loaded machine does not bend them.
 
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -50,7 +51,7 @@ protected:
             GTEST_SKIP() << reason;
 
         ASSERT_TRUE (writeFilledDataFolder (user, 0, secondsPerSample));
-        server = std::make_unique<PulseAudioServer> (user);
+        server = std::make_unique<PulseAudioServer> (user.soundServerAccount());
         ASSERT_TRUE (server->started());
         recording = std::make_unique<Recording> (*server);
         ASSERT_TRUE (recording->waitUntilRecording (ProgramRun::defaultTimeoutMs));
@@ -226,7 +227,11 @@ void PrintTo (const StateAtQuit& state, std::ostream* out)
 INSTANTIATE_TEST_SUITE_P (SinkSuspended, QuitWithSuspendedSink, ::testing::ValuesIn (statesAtQuit),
                           [] (const ::testing::TestParamInfo<StateAtQuit>& info) { return info.param.name; });
 
-TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStream)
+// The program opens its device once: a press never opens it anew, which would make a new client
+// connection to the server and stall its first blocks. The pulse plug-in re-creates its stream on
+// the same connection after an underrun, which load alone can cause: those are counted for the
+// failure message, and whether a press right after one came late.
+TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondWithoutOpeningTheDeviceAnew)
 {
     PulseAudioServer::StreamEvents events (*server);
     ASSERT_TRUE (events.waitUntilListening (ProgramRun::defaultTimeoutMs));
@@ -235,14 +240,16 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStrea
     ASSERT_NE (run, nullptr);
 
     // A device opened before the first press is the one every press plays on; one opened by the
-    // first press is the one the others play on.
-    const auto openBefore = !server->sinkInputs().isEmpty();
-    const auto streamsBefore = events.newSinkInputs().size();
+    // first press is the one the others play on. Nothing else connects during the presses: the
+    // recorder and the event reader are connected already, and no tool of the server's is run.
+    const auto connectedBefore = server->clientsOf (run->pid());
     const auto clientsBefore = events.newClients().size();
+    const auto streamsBefore = events.newSinkInputs().size();
 
     constexpr int presses = 20;
-    juce::StringArray late;
+    juce::StringArray late, measured;
     juce::int64 lastPress = -framesOf (10.0);
+    auto streamsSoFar = streamsBefore;
 
     for (int press = 1; press <= presses; ++press)
     {
@@ -250,29 +257,41 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondOnTheSameStrea
         ASSERT_TRUE (waitUntilSilent (*run));
         ASSERT_TRUE (run->waitUntil ([&] { return recording->positionNow() - lastPress >= framesOf (2.5); }));
 
+        const auto streamsAtPress = events.newSinkInputs().size();
         juce::int64 before = 0;
         lastPress = pressPad (*run, oneShotPad, before);
         const auto onset = waitUntilHeard (*run, before);
         ASSERT_GE (onset, 0) << "press " << press << " was never heard";
 
         const auto delay = (double)(onset - lastPress) / Recording::rate;
+        const auto streamsHeard = events.newSinkInputs().size();
+        const auto line = "press " + juce::String (press) + ": heard after " + juce::String (delay, 3) +
+                          " s; new streams since the last press's sound: " +
+                          juce::String ((int)(streamsAtPress - streamsSoFar)) + " before the press, " +
+                          juce::String ((int)(streamsHeard - streamsAtPress)) + " between it and its sound";
+        streamsSoFar = streamsHeard;
+        measured.add (line);
 
         if (delay > heardWithinSeconds)
-            late.add ("press " + juce::String (press) + ": " + juce::String (delay, 3) + " s");
+            late.add (line);
     }
 
-    EXPECT_TRUE (late.isEmpty()) << "heard later than " << heardWithinSeconds
-                                 << " s after the press: " << late.joinIntoString ("; ");
+    std::cout << "[ measured ] " << measured.joinIntoString ("\n[ measured ] ") << std::endl;
 
-    // Each opening of the device connects anew; a stream re-created on the same connection is
-    // the pulse plug-in's answer to an underrun. Either plays nothing for a while.
-    const auto streamsOpened = (int)(events.newSinkInputs().size() - streamsBefore);
     const auto connections = (int)(events.newClients().size() - clientsBefore);
-    EXPECT_EQ (streamsOpened, openBefore ? 0 : 1)
-        << "the program's streams on the sink: " << events.newSinkInputs().joinIntoString (", ")
-        << " (one was open before the presses: " << openBefore << "); of those during the presses, "
-        << connections << " came with a new connection (the device opened anew), the others on the same one "
-        << "(re-created after an underrun)\nthe server's log:\n"
+    const auto streams = (int)(events.newSinkInputs().size() - streamsBefore);
+    const auto report =
+        juce::String (connections) + " new connection(s) and " + juce::String (streams) +
+        " new stream(s) during the presses (the program connected before them: " +
+        (connectedBefore.isEmpty() ? "no" : "yes, client " + connectedBefore.joinIntoString (", ")) +
+        "); a stream beyond a new connection's is re-created after an underrun on the same one";
+    std::cout << "[ measured ] " << report << std::endl;
+
+    EXPECT_TRUE (late.isEmpty()) << "heard later than " << heardWithinSeconds
+                                 << " s after the press: " << late.joinIntoString ("; ") << "\n"
+                                 << report;
+    EXPECT_EQ (connections, connectedBefore.isEmpty() ? 1 : 0)
+        << "the device was opened anew during the presses: " << report << "\nthe server's log:\n"
         << server->log();
 
     expectCleanEnd (*run);

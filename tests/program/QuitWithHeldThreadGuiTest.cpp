@@ -587,7 +587,7 @@ TEST_P (QuitWithDeviceThreadHeldFromItsStart, ProgramWaitsForItAndEndsWithZero)
         if (const auto reason = PulseAudioServer::whyCannotRun(); reason.isNotEmpty())
             GTEST_SKIP() << reason;
 
-        server = std::make_unique<PulseAudioServer> (user);
+        server = std::make_unique<PulseAudioServer> (user.soundServerAccount());
         ASSERT_TRUE (server->started());
     }
     else

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
 #include <poll.h>
@@ -126,5 +127,86 @@ ChildProgramResult runChildProgram (const juce::StringArray& arguments, int time
     ::kill (child, SIGKILL);
     ::waitpid (child, nullptr, 0);
     return result;
+}
+
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return condition();
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
+}
+
+juce::StringPairArray environmentOfThisProcess()
+{
+    juce::StringPairArray environment;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const auto text = juce::String::fromUTF8 (*entry);
+        environment.set (text.upToFirstOccurrenceOf ("=", false, false),
+                         text.fromFirstOccurrenceOf ("=", false, false));
+    }
+
+    return environment;
+}
+
+pid_t startWithOutputIn (const juce::StringArray& arguments, const juce::StringPairArray& environment,
+                         const juce::File& output, const juce::File& errors, const juce::File& workingFolder)
+{
+    const SpawnArguments argv (arguments);
+    juce::StringArray variables;
+
+    for (const auto& name : environment.getAllKeys())
+        variables.add (name + "=" + environment[name]);
+
+    const SpawnArguments envp (variables);
+    const auto outputPath = output.getFullPathName().toStdString();
+    const auto errorPath = errors.getFullPathName().toStdString();
+    const auto folderPath = workingFolder.getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+
+    if (errors == output)
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    if (workingFolder != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, folderPath.c_str());
+
+    // The test program's blocked signals and ignored SIGPIPE are not the child's business.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none, defaults;
+    sigemptyset (&none);
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = -1;
+    const auto error = posix_spawnp (&child, argv.first(), &actions, &attributes, argv.get(), envp.get());
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (error == 0)
+        return child;
+
+    ADD_FAILURE() << "cannot start " << argv.first() << ": " << strerror (error);
+    return -1;
 }
 } // namespace glorvak::test

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <sys/types.h>
+
 namespace glorvak::test
 {
 struct ChildProgramResult
@@ -28,4 +31,19 @@ constexpr int toolTimeLimitMs = 60000;
     time limit, so a child that never ends held the whole test until CTest's time-out, silently.
     Threads: any; the output pipe is opened close-on-exec, so no other child keeps it open. */
 ChildProgramResult runChildProgram (const juce::StringArray& arguments, int timeoutMs = toolTimeLimitMs);
+
+/** Waits on the calling thread until the condition holds, looking every 10 ms; false when it
+    still does not hold after timeoutMs. */
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs);
+
+/** The test program's own environment: the start of every environment given to a child. */
+juce::StringPairArray environmentOfThisProcess();
+
+/** Starts a program (by path, or found on PATH) with this environment, its input /dev/null, its
+    output in a file and its errors in another or the same, in a working folder when one is given;
+    its process id, or -1 (and a failure of the test) when it could not start. posix_spawn, for the
+    reasons runChildProgram gives; the caller reaps it. */
+pid_t startWithOutputIn (const juce::StringArray& arguments, const juce::StringPairArray& environment,
+                         const juce::File& output, const juce::File& errors,
+                         const juce::File& workingFolder = {});
 } // namespace glorvak::test

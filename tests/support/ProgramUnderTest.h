@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ChildProgram.h"
+#include "support/PulseAudioServer.h"
 #include "support/StepResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,21 +29,6 @@ namespace glorvak::test
 /** The reason the real program cannot be driven here (no program in this build, no display, no
     xdotool), or empty when it can. Tests skip with it: GTEST_SKIP() << reason. */
 juce::String whyProgramCannotRun();
-
-/** Waits on the calling thread until the condition holds, looking every 10 ms; false when it
-    still does not hold after timeoutMs. */
-bool waitForCondition (const std::function<bool()>& condition, int timeoutMs);
-
-/** The test program's own environment: the start of every environment given to a child. */
-juce::StringPairArray environmentOfThisProcess();
-
-/** Starts a program (by path, or found on PATH) with this environment, its input /dev/null, its
-    output in a file and its errors in another or the same, in a working folder when one is given;
-    its process id, or -1 (and a failure of the test) when it could not start. posix_spawn, for the
-    reasons runChildProgram gives; the caller reaps it. */
-pid_t startWithOutputIn (const juce::StringArray& arguments, const juce::StringPairArray& environment,
-                         const juce::File& output, const juce::File& errors,
-                         const juce::File& workingFolder = {});
 
 /** The built program, or File() when this build has none. */
 juce::File programFile();
@@ -111,6 +98,10 @@ public:
     /** The whole environment a run gets: the test's own DISPLAY, PATH, locale and sanitizer
         settings, the private folders and the variables set here. */
     juce::StringPairArray environment() const;
+
+    /** This user for a sound server of its own (PulseAudioServer): its runtime folder, home and
+        environment, the server's files beside its other folders. */
+    PulseAudioServer::Account soundServerAccount() const;
 
 private:
     juce::File rootFolder;

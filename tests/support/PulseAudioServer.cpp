@@ -1,6 +1,5 @@
 #include "support/PulseAudioServer.h"
 #include "support/ChildProgram.h"
-#include "support/ProgramUnderTest.h"
 #include "support/TestAudioOutput.h"
 
 #include <csignal>
@@ -98,11 +97,20 @@ juce::String PulseAudioServer::whyCannotRun()
     return {};
 }
 
-PulseAudioServer::PulseAudioServer (ProgramUser& user)
-    : runtimeFolder (user.runtimeFolder())
+PulseAudioServer::Account PulseAudioServer::Account::ofThisProcess()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto files = home.getNonexistentChildFile ("sound-server", {}, false);
+    files.createDirectory();
+    return {juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {})), files, home,
+            environmentOfThisProcess()};
+}
+
+PulseAudioServer::PulseAudioServer (const Account& account)
+    : runtimeFolder (account.runtimeFolder)
     , folder (runtimeFolder.getChildFile ("pulse"))
-    , logFile (user.root().getNonexistentChildFile ("pulseaudio", ".log", false))
-    , configFile (user.root().getNonexistentChildFile ("pulseaudio", ".pa", false))
+    , logFile (account.filesFolder.getNonexistentChildFile ("pulseaudio", ".log", false))
+    , configFile (account.filesFolder.getNonexistentChildFile ("pulseaudio", ".pa", false))
 {
     // Its socket where a client of this user looks without being told (XDG_RUNTIME_DIR/pulse/
     // native); anonymous, as a desktop's own user's server needs no cookie.
@@ -111,13 +119,17 @@ PulseAudioServer::PulseAudioServer (ProgramUser& user)
                                 " rate=44100 channels=2\n" + "set-default-sink " + sinkName + "\n");
 
     // The server reads its own settings from the user's folders: HOME, XDG_CONFIG_HOME and the
-    // runtime folder are the user's. No realtime priority (rtkit is asked over D-Bus, which the
-    // user has none of), no exit when idle, no default script (-n): only what the file loads. As
-    // root PulseAudio warns that it is meant for --system, and runs all the same.
+    // runtime folder are the user's, the last one where its clients look for its socket.
+    auto environment = account.environment;
+    environment.set ("XDG_RUNTIME_DIR", runtimeFolder.getFullPathName());
+
+    // No realtime priority (rtkit is asked over D-Bus, which the user has none of), no exit when
+    // idle, no default script (-n): only what the file loads. As root PulseAudio warns that it is
+    // meant for --system, and runs all the same.
     server = startWithOutputIn ({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--realtime=no",
                                  "--high-priority=no", "--use-pid-file=no", "--log-target=stderr", "-F",
                                  configFile.getFullPathName()},
-                                user.environment(), logFile, logFile);
+                                environment, logFile, logFile);
 
     if (server <= 0)
     {
@@ -140,7 +152,7 @@ PulseAudioServer::PulseAudioServer (ProgramUser& user)
     }
 
     // The program's ALSA default goes to the server through the pulse plug-in, as on a desktop.
-    useAlsaOutput (AlsaOutput::pulse, user.home());
+    useAlsaOutput (AlsaOutput::pulse, account.home);
 }
 
 PulseAudioServer::~PulseAudioServer()
@@ -159,7 +171,7 @@ juce::String PulseAudioServer::log() const
     return logFile.loadFileAsString();
 }
 
-StepResult PulseAudioServer::suspendSink (bool suspended)
+StepResult PulseAudioServer::suspendSink (bool suspended) const
 {
     const auto result =
         runChildProgram ({"pactl", "--server=" + address(), "suspend-sink", sinkName, suspended ? "1" : "0"});
@@ -176,6 +188,24 @@ juce::StringArray PulseAudioServer::sinkInputs() const
              runChildProgram ({"pactl", "--server=" + address(), "list", "short", "sink-inputs"}).output))
         if (line.trim().isNotEmpty())
             indexes.add (line.upToFirstOccurrenceOf ("\t", false, false).trim());
+
+    return indexes;
+}
+
+juce::StringArray PulseAudioServer::clientsOf (pid_t process) const
+{
+    juce::StringArray indexes;
+    juce::String client;
+    const auto processLine = "application.process.id = \"" + juce::String (process) + "\"";
+
+    for (const auto& line : juce::StringArray::fromLines (
+             runChildProgram ({"pactl", "--server=" + address(), "list", "clients"}).output))
+    {
+        if (line.startsWith ("Client #"))
+            client = line.fromFirstOccurrenceOf ("#", false, false).trim();
+        else if (line.trim() == processLine && client.isNotEmpty())
+            indexes.add (client);
+    }
 
     return indexes;
 }

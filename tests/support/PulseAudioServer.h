@@ -8,19 +8,18 @@
 
 namespace glorvak::test
 {
-class ProgramUser;
-
-// A PulseAudio server of a test's own, the sound server of a desktop for the program under test:
-// its socket in the user's runtime folder (XDG_RUNTIME_DIR/pulse/native, where every client looks
-// first), one null sink that plays in real time into nothing, and the user's ALSA default going to
-// it through ALSA's pulse plug-in, as a desktop has it. What the program plays is read from the
-// sink's monitor (Recording); the sink can be suspended as a desktop suspends it.
+// A PulseAudio server of a test's own, the sound server of a desktop for whoever the test plays
+// through it (the real program in a ProgramUser's folders, or the preview player in the test
+// program itself): its socket in the user's runtime folder (XDG_RUNTIME_DIR/pulse/native, where
+// every client looks first), one null sink that plays in real time into nothing, and the user's
+// ALSA default going to it through ALSA's pulse plug-in, as a desktop has it. What the sink plays
+// is read from its monitor (Recording); the sink can be suspended as a desktop suspends it.
 //
 // Nothing of it outlives the object: the server, the recorder and the event reader are killed and
 // reaped in the destructors, and the server's folder in the runtime folder is removed. No server
 // is ever started by a client: every ProgramUser and every test program has autospawn off.
 //
-// Threads: the test's thread.
+// Threads: the test's thread, but for suspendSink, which any thread may call.
 class PulseAudioServer
 {
 public:
@@ -28,9 +27,27 @@ public:
         empty when one can. Tests skip with it. */
     static juce::String whyCannotRun();
 
-    /** Starts the server for the user, waits until it answers, and points the user's ALSA default
-        at it (HOME/.asoundrc). Check started(). */
-    explicit PulseAudioServer (ProgramUser& user);
+    /** Whom a server serves, and where it keeps its files. */
+    struct Account
+    {
+        // XDG_RUNTIME_DIR of the server and of every client of it: private (0700), as the
+        // system's is.
+        juce::File runtimeFolder;
+        // Where the server's configuration and log, and what is recorded from it, are written.
+        juce::File filesFolder;
+        // HOME of its clients, whose .asoundrc names their ALSA default.
+        juce::File home;
+        // The server's environment; its XDG_RUNTIME_DIR is runtimeFolder whatever this says.
+        juce::StringPairArray environment;
+
+        /** The test program's own user (TestEnvironment's private folders): for a test that plays
+            through the server in its own process. */
+        static Account ofThisProcess();
+    };
+
+    /** Starts the server for the account, waits until it answers, and points the account's ALSA
+        default at it (HOME/.asoundrc). Check started(). */
+    explicit PulseAudioServer (const Account& account);
     ~PulseAudioServer();
 
     /** Done once the server answers; failed saying why, with its log. */
@@ -40,13 +57,18 @@ public:
     static constexpr const char* sinkName = "glorvak_test_sink";
 
     /** pactl suspend-sink: while suspended the sink takes nothing, and a client's write waits. */
-    StepResult suspendSink (bool suspended);
+    StepResult suspendSink (bool suspended) const;
 
     /** The server's own log (its warnings and errors), for failure messages. */
     juce::String log() const;
 
     /** The client streams playing into the sink now (pactl list short sink-inputs), their indexes. */
     juce::StringArray sinkInputs() const;
+
+    /** The clients that a process holds connected now (pactl list clients, by the process id
+        that libpulse gives for each), their indexes: a program's open ALSA device through the
+        pulse plug-in is one. */
+    juce::StringArray clientsOf (pid_t process) const;
 
     //==========================================================================
     // What the sink plays, recorded from its monitor from the moment of the object's creation:

@@ -1,25 +1,16 @@
 #include "common/player/AudioPlayer.h"
-#include "support/ChildProgram.h"
 #include "support/MessagePump.h"
-#include "support/ScopedEnvironmentVariable.h"
-#include "support/SpawnArguments.h"
+#include "support/PulseAudioServer.h"
 #include "support/TestAudioOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <fcntl.h>
 #include <iostream>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using common::player::AudioPlayer;
-using glorvak::test::runChildProgram;
+using glorvak::test::PulseAudioServer;
 
 namespace
 {
@@ -27,113 +18,13 @@ namespace
 // default goes to the server through ALSA's pulse plug-in, and the server plays into a null sink.
 // While that sink is suspended the server takes nothing, and a write to it waits for as long as
 // the sink stays so.
-class SinkServer
-{
-public:
-    static constexpr const char* sinkName = "glorvak_player_sink";
-
-    // Why no server can run here, or empty.
-    static juce::String whyCannotRun()
-    {
-        const auto path =
-            juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {});
-
-        for (const auto* tool : {"pulseaudio", "pactl"})
-            if (std::none_of (path.begin(), path.end(),
-                              [tool] (const juce::String& folder)
-                              { return juce::File (folder).getChildFile (tool).existsAsFile(); }))
-                return juce::String (tool) + " is not installed (Debian's pulseaudio, pulseaudio-utils)";
-
-        for (const auto& folder : juce::File ("/usr/lib").findChildFiles (juce::File::findDirectories, false))
-            if (folder.getChildFile ("alsa-lib/libasound_module_pcm_pulse.so").existsAsFile())
-                return {};
-
-        return "ALSA's pulse plug-in is not installed (Debian's libasound2-plugins)";
-    }
-
-    SinkServer()
-        : folder (makeFolder())
-    {
-        folder.getChildFile ("server.pa")
-            .replaceWithText ("load-module module-native-protocol-unix\n"
-                              "load-module module-null-sink sink_name=" +
-                              juce::String (sinkName) + "\nset-default-sink " + sinkName + "\n");
-        // A client never starts a server of its own, here or anywhere else on the machine.
-        folder.getChildFile ("client.conf").replaceWithText ("autospawn = no\n");
-
-        glorvak::test::SpawnArguments arguments ({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                                  "--use-pid-file=no", "-F",
-                                                  folder.getChildFile ("server.pa").getFullPathName()});
-        const auto log = folder.getChildFile ("server.log").getFullPathName();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-        if (posix_spawnp (&server, arguments.first(), &actions, nullptr, arguments.get(), environ) != 0)
-            server = -1;
-
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~SinkServer()
-    {
-        if (server > 0)
-        {
-            ::kill (server, SIGTERM);
-            ::waitpid (server, nullptr, 0);
-        }
-
-        folder.deleteRecursively();
-    }
-
-    // Done once the server answers.
-    bool waitUntilAnswering() const
-    {
-        return server > 0 && glorvak::test::pumpMessagesUntil (
-                                 [] {
-                                     return runChildProgram ({"pactl", "info"}).succeeded();
-                                 });
-    }
-
-    bool suspendSink (bool suspended) const
-    {
-        return runChildProgram ({"pactl", "suspend-sink", sinkName, suspended ? "1" : "0"}).succeeded();
-    }
-
-    juce::String log() const { return folder.getChildFile ("server.log").loadFileAsString(); }
-
-    // The server's runtime folder, where it and its clients meet.
-    const juce::File folder;
-
-private:
-    static juce::File makeFolder()
-    {
-        const auto made =
-            juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sink-server");
-        made.deleteRecursively();
-        made.createDirectory();
-        return made;
-    }
-
-    // The server and every client of it in this process (the player's ALSA plug-in, pactl) find
-    // each other there and nowhere else.
-    glorvak::test::ScopedEnvironmentVariable runtime{"XDG_RUNTIME_DIR", folder.getFullPathName()};
-    glorvak::test::ScopedEnvironmentVariable clientConfig{
-        "PULSE_CLIENTCONFIG", folder.getChildFile ("client.conf").getFullPathName()};
-    glorvak::test::ScopedEnvironmentVariable address{
-        "PULSE_SERVER", "unix:" + folder.getChildFile ("pulse/native").getFullPathName()};
-    pid_t server = -1;
-};
-
 // Resumes the sink if the message thread has not come back within a minute: a player that waits
 // for its device's thread until the sink resumes would otherwise hold the test for good. The test
 // then fails, saying so.
 class SinkResumer : private juce::Thread
 {
 public:
-    explicit SinkResumer (const SinkServer& serverToUse)
+    explicit SinkResumer (const PulseAudioServer& serverToUse)
         : juce::Thread ("sink resumer")
         , server (serverToUse)
     {
@@ -159,7 +50,7 @@ private:
         }
     }
 
-    const SinkServer& server;
+    const PulseAudioServer& server;
     juce::WaitableEvent back;
     std::atomic<bool> resumed{false};
 };
@@ -233,8 +124,61 @@ bool waitUntilTheDeviceWaitsForTheSink (const glorvak::test::OutputDeviceWatch& 
            !resumer.resumedTheSink();
 }
 
+// The player on a server of the test's own, its device open on the sink, a 1 s tone loaded to
+// loop whole; what it tells of its failures is kept.
+class AudioPlayerOnASoundServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = PulseAudioServer::whyCannotRun(); why.isNotEmpty())
+            GTEST_SKIP() << why;
+
+        server = std::make_unique<PulseAudioServer> (PulseAudioServer::Account::ofThisProcess());
+        ASSERT_TRUE (server->started());
+    }
+
+    void TearDown() override { endPlayer(); }
+
+    /** Opens the player on the sink's device; the test fails when it opens none. */
+    void openPlayer()
+    {
+        player = AudioPlayer::getInstance();
+        ASSERT_NE (player, nullptr);
+        ASSERT_NE (player->getDeviceManager().getCurrentAudioDevice(), nullptr)
+            << "the server's device did not open\n"
+            << server->log();
+        player->setFailureCallback ([this] (AudioPlayer::Failure failure) { failures.push_back (failure); });
+    }
+
+    void loadLoopingTone()
+    {
+        player->setLooping (true);
+        player->load (juce::URL (writeSinkTestWav()), false);
+        player->setLoopRange ({0.0, 1.0});
+    }
+
+    /** Ends the player as the program's end does; how long that took, in ms. */
+    double endPlayer()
+    {
+        if (player == nullptr)
+            return 0.0;
+
+        player->setFailureCallback ({});
+        player = nullptr;
+        const auto endedFrom = juce::Time::getMillisecondCounterHiRes();
+        AudioPlayer::deleteInstance();
+        return juce::Time::getMillisecondCounterHiRes() - endedFrom;
+    }
+
+    std::unique_ptr<PulseAudioServer> server;
+    AudioPlayer* player = nullptr;
+    std::vector<AudioPlayer::Failure> failures;
+};
+
 struct SuspendedSink
 {
+    const char* name;
     const char* what;
     // The sink is suspended before the player opens its device: no write of the device ever
     // completes, from its first block on.
@@ -246,155 +190,136 @@ struct SuspendedSink
 };
 
 const SuspendedSink suspendedSinks[] = {
-    {"the sink suspended while a SLOT plays", false, true},
-    {"the sink suspended while the player is idle", false, false},
-    {"the sink suspended before the player opens its device", true, false},
+    {"WhileASlotPlays", "the sink suspended while a SLOT plays", false, true},
+    {"WhileThePlayerIsIdle", "the sink suspended while the player is idle", false, false},
+    {"BeforeThePlayerOpensItsDevice", "the sink suspended before the player opens its device", true, false},
+};
+
+void PrintTo (const SuspendedSink& sink, std::ostream* out)
+{
+    *out << sink.what;
+}
+
+class AudioPlayerWithSuspendedSink : public AudioPlayerOnASoundServer,
+                                     public ::testing::WithParamInterface<SuspendedSink>
+{
 };
 
 // The message thread never waits for the sink: the player tells the silence as a lost output,
 // opens its device anew and closes it at the end while the sink stays suspended, and no device
 // thread is killed.
-TEST (AudioPlayerOnASoundServer, ASuspendedSinkNeitherHoldsTheMessageThreadNorGetsAThreadKilled)
+TEST_P (AudioPlayerWithSuspendedSink, NeitherHoldsTheMessageThreadNorGetsAThreadKilled)
 {
-    if (const auto why = SinkServer::whyCannotRun(); why.isNotEmpty())
-        GTEST_SKIP() << why;
+    const auto& sink = GetParam();
+    KilledThreadLog log;
 
-    for (const auto& sink : suspendedSinks)
+    if (sink.beforeTheDeviceOpens)
     {
-        SCOPED_TRACE (sink.what);
-        SinkServer server;
-        ASSERT_TRUE (server.waitUntilAnswering()) << server.log();
-        glorvak::test::useAlsaOutput (glorvak::test::AlsaOutput::pulse);
-        KilledThreadLog log;
+        ASSERT_TRUE (server->suspendSink (true));
+    }
 
-        if (sink.beforeTheDeviceOpens)
+    ASSERT_NO_FATAL_FAILURE (openPlayer());
+
+    auto& devices = player->getDeviceManager();
+
+    // From the suspension on: a message thread that waits for the sink fails the test, rather
+    // than holding it for good.
+    std::optional<SinkResumer> resumer;
+
+    {
+        glorvak::test::OutputDeviceWatch device (devices);
+        loadLoopingTone();
+
+        // A device that plays, as long after the start as a user presses: the server has
+        // started its stream.
+        if (!sink.beforeTheDeviceOpens)
         {
-            ASSERT_TRUE (server.suspendSink (true));
+            ASSERT_TRUE (glorvak::test::pumpMessagesUntil ([&] { return device.blocks.load() >= 64; }))
+                << "the server played nothing";
         }
 
-        auto* player = AudioPlayer::getInstance();
-        ASSERT_NE (player, nullptr);
-        auto& devices = player->getDeviceManager();
-        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "the server's device did not open";
-
-        std::vector<AudioPlayer::Failure> failures;
-        player->setFailureCallback ([&] (AudioPlayer::Failure failure) { failures.push_back (failure); });
-
-        // From the suspension on: a message thread that waits for the sink fails the test, rather
-        // than holding it for good.
-        std::optional<SinkResumer> resumer;
-
+        if (sink.playing)
         {
-            glorvak::test::OutputDeviceWatch device (devices);
-            player->setLooping (true);
-            player->load (juce::URL (writeSinkTestWav()), false);
-            player->setLoopRange ({0.0, 1.0});
+            player->startOrStop (true);
+            const auto blocksAtPress = device.blocks.load();
+            ASSERT_TRUE (glorvak::test::pumpMessagesUntil (
+                [&] { return device.blocks.load() - blocksAtPress >= 2 && player->isPlaying(); }))
+                << "the SLOT did not play on a working sink";
+        }
 
-            // A device that plays, as long after the start as a user presses: the server has
-            // started its stream.
-            if (!sink.beforeTheDeviceOpens)
-            {
-                ASSERT_TRUE (glorvak::test::pumpMessagesUntil ([&] { return device.blocks.load() >= 64; }))
-                    << "the server played nothing";
-            }
+        const auto startsBeforeTheSuspension = device.starts.load();
 
-            if (sink.playing)
-            {
-                player->startOrStop (true);
-                const auto blocksAtPress = device.blocks.load();
-                ASSERT_TRUE (glorvak::test::pumpMessagesUntil (
-                    [&] { return device.blocks.load() - blocksAtPress >= 2 && player->isPlaying(); }))
-                    << "the SLOT did not play on a working sink";
-            }
+        if (!sink.beforeTheDeviceOpens)
+        {
+            ASSERT_TRUE (server->suspendSink (true));
+        }
 
-            const auto startsBeforeTheSuspension = device.starts.load();
+        resumer.emplace (*server);
+        ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
+            << (resumer->resumedTheSink() ? "the message thread waited for the sink"
+                                          : "the device kept pulling blocks");
 
-            if (!sink.beforeTheDeviceOpens)
-            {
-                ASSERT_TRUE (server.suspendSink (true));
-            }
-
-            resumer.emplace (server);
+        if (sink.playing)
+        {
+            // The silence stops the SLOT; the player opens its device anew meanwhile.
+            EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
+                [&] { return !player->isPlaying() && device.starts.load() > startsBeforeTheSuspension; }));
             ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
                 << (resumer->resumedTheSink() ? "the message thread waited for the sink"
                                               : "the device kept pulling blocks");
 
-            if (sink.playing)
-            {
-                // The silence stops the SLOT; the player opens its device anew meanwhile.
-                EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
-                    [&]
-                    { return !player->isPlaying() && device.starts.load() > startsBeforeTheSuspension; }));
-                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
-                    << (resumer->resumedTheSink() ? "the message thread waited for the sink"
-                                                  : "the device kept pulling blocks");
+            // A press hears nothing: it is told, and the device is opened anew afterwards.
+            const auto startsAtPress = device.starts.load();
+            player->startOrStop (true);
+            EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
+                [&] { return !failures.empty() && device.starts.load() > startsAtPress; }));
+            EXPECT_FALSE (player->isPlaying());
+            EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{AudioPlayer::Failure::noOutput});
+            EXPECT_FALSE (resumer->resumedTheSink()) << "the message thread waited for the sink";
+            resumer.reset();
 
-                // A press hears nothing: it is told, and the device is opened anew afterwards.
-                const auto startsAtPress = device.starts.load();
-                player->startOrStop (true);
-                EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
-                    [&] { return !failures.empty() && device.starts.load() > startsAtPress; }));
-                EXPECT_FALSE (player->isPlaying());
-                EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{AudioPlayer::Failure::noOutput});
-                EXPECT_FALSE (resumer->resumedTheSink()) << "the message thread waited for the sink";
-                resumer.reset();
+            // Once the sink resumes, a press plays.
+            ASSERT_TRUE (server->suspendSink (false));
+            player->startOrStop (true);
+            const auto blocksAtPress = device.blocks.load();
+            EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
+                [&] { return device.blocks.load() - blocksAtPress >= 20 || !player->isPlaying(); }));
+            EXPECT_TRUE (player->isPlaying()) << "the press after the resume was not heard";
+            EXPECT_EQ (failures.size(), 1u);
+            player->startOrStop (false);
 
-                // Once the sink resumes, a press plays.
-                ASSERT_TRUE (server.suspendSink (false));
-                player->startOrStop (true);
-                const auto blocksAtPress = device.blocks.load();
-                EXPECT_TRUE (glorvak::test::pumpMessagesUntil (
-                    [&] { return device.blocks.load() - blocksAtPress >= 20 || !player->isPlaying(); }));
-                EXPECT_TRUE (player->isPlaying()) << "the press after the resume was not heard";
-                EXPECT_EQ (failures.size(), 1u);
-                player->startOrStop (false);
-
-                ASSERT_TRUE (server.suspendSink (true));
-                resumer.emplace (server);
-                ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
-                    << (resumer->resumedTheSink() ? "the message thread waited for the sink"
-                                                  : "the device kept pulling blocks");
-            }
+            ASSERT_TRUE (server->suspendSink (true));
+            resumer.emplace (*server);
+            ASSERT_TRUE (waitUntilTheDeviceWaitsForTheSink (device, *resumer))
+                << (resumer->resumedTheSink() ? "the message thread waited for the sink"
+                                              : "the device kept pulling blocks");
         }
-
-        player->setFailureCallback ({});
-        const auto endedFrom = juce::Time::getMillisecondCounterHiRes();
-        AudioPlayer::deleteInstance();
-        std::cout << "[ measured ] " << sink.what << ": the player ended in "
-                  << juce::String (juce::Time::getMillisecondCounterHiRes() - endedFrom, 1) << " ms\n";
-        EXPECT_FALSE (resumer->resumedTheSink()) << "the player's end waited for the sink";
-        resumer.reset();
-        EXPECT_FALSE (log.lines().contains ("killing thread")) << log.lines();
     }
+
+    const auto endedInMs = endPlayer();
+    std::cout << "[ measured ] " << sink.what << ": the player ended in " << juce::String (endedInMs, 1)
+              << " ms\n";
+    EXPECT_FALSE (resumer->resumedTheSink()) << "the player's end waited for the sink";
+    resumer.reset();
+    EXPECT_FALSE (log.lines().contains ("killing thread")) << log.lines();
 }
+
+INSTANTIATE_TEST_SUITE_P (SinkSuspended, AudioPlayerWithSuspendedSink, ::testing::ValuesIn (suspendedSinks),
+                          [] (const ::testing::TestParamInfo<SuspendedSink>& info)
+                          { return info.param.name; });
 
 // A sound server answers a new stream's first blocks late (PulseAudio's null sink after about
 // 1.8 s), and later ones at its own pace. None of that is a lost output: every press plays on the
 // device opened at the start, the first one too, and none opens it anew (each new stream would
 // stall again).
-TEST (AudioPlayerOnASoundServer, PressesOnAWorkingServerPlayWithoutOpeningTheDeviceAnew)
+TEST_F (AudioPlayerOnASoundServer, PressesOnAWorkingServerPlayWithoutOpeningTheDeviceAnew)
 {
-    if (const auto why = SinkServer::whyCannotRun(); why.isNotEmpty())
-        GTEST_SKIP() << why;
-
-    SinkServer server;
-    ASSERT_TRUE (server.waitUntilAnswering()) << server.log();
-    glorvak::test::useAlsaOutput (glorvak::test::AlsaOutput::pulse);
-
-    auto* player = AudioPlayer::getInstance();
-    ASSERT_NE (player, nullptr);
-    auto& devices = player->getDeviceManager();
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "the server's device did not open";
-
-    std::vector<AudioPlayer::Failure> failures;
-    player->setFailureCallback ([&] (AudioPlayer::Failure failure) { failures.push_back (failure); });
+    ASSERT_NO_FATAL_FAILURE (openPlayer());
 
     {
-        glorvak::test::OutputDeviceWatch device (devices);
+        glorvak::test::OutputDeviceWatch device (player->getDeviceManager());
         const auto startsBefore = device.starts.load();
-        player->setLooping (true);
-        player->load (juce::URL (writeSinkTestWav()), false);
-        player->setLoopRange ({0.0, 1.0});
+        loadLoopingTone();
 
         for (int press = 1; press <= 20; ++press)
         {
@@ -412,8 +337,5 @@ TEST (AudioPlayerOnASoundServer, PressesOnAWorkingServerPlayWithoutOpeningTheDev
 
         player->startOrStop (false);
     }
-
-    player->setFailureCallback ({});
-    AudioPlayer::deleteInstance();
 }
 } // namespace
