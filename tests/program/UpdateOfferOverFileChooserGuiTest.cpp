@@ -57,16 +57,8 @@ void openBackupChooserWithTheOfferHeld (ProgramUser& user, LoopbackHttpServer& s
                                         std::unique_ptr<ProgramRun>& run, ProgramWindow& chooser,
                                         ChooserKind kind)
 {
-    // Held until released, so that the offer comes over the chooser; blanks keep the check from
-    // giving up meanwhile, however long the chooser takes to show on a busy machine.
-    auto offer = LoopbackHttpServer::Response::text (200, R"({"version": ")" + offeredVersion +
-                                                              R"(", "download_url": {"linux": ")" +
-                                                              server.url ("/updater.run") + R"("}})");
-    offer.hold = LoopbackHttpServer::Response::Hold::blanksBeforeBody;
     ASSERT_TRUE (server.isListening());
-    server.setRoute ("/update-info.json", offer);
-    server.setRoute ("/updater.run", LoopbackHttpServer::Response::text (404));
-    user.setVariable (programVariables::updateInfoUrl, server.url ("/update-info.json"));
+    offerUpdateWhenReleased (server, user, offeredVersion); // comes over the chooser
 
     run = std::make_unique<ProgramRun> (user);
     ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
