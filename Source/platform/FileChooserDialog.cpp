@@ -1,7 +1,6 @@
 #include "platform/FileChooserDialog.h"
 
 #include "platform/DialogWindows.h"
-#include "platform/ProcessWindows.h"
 #include "platform/XInputFocus.h"
 
 namespace platform
@@ -57,34 +56,11 @@ public:
 private:
     void timerCallback() override
     {
-        if (auto* front = getCurrentlyModalComponent (0); front != this)
-        {
-            keepChooserBeneath (front);
+        if (getCurrentlyModalComponent (0) != this)
             return;
-        }
 
         if (auto* peer = getPeer(); peer != nullptr && holdsInputFocus (*peer))
             owner.toFront();
-    }
-
-    /** A dialog over the chooser (an update offer): JUCE puts the blocked window directly behind
-        it each time it brings its modal windows to the front (as the dialog opens, on a click
-        into the blocked window, as the window gains the focus), and so over the chooser, which
-        it does not know. The chooser goes back between them, where it is still seen. */
-    void keepChooserBeneath (const juce::Component* front)
-    {
-        auto* frontPeer = front != nullptr ? front->getPeer() : nullptr;
-        auto* peer = getPeer();
-
-        if (frontPeer == nullptr || peer == nullptr || frontPeer == peer || owner.desktopChooser == nullptr)
-            return;
-
-        keepWindowBetween (owner.desktopChooser->getWindow(), windowOf (*peer), windowOf (*frontPeer));
-    }
-
-    static unsigned long windowOf (const juce::ComponentPeer& peer)
-    {
-        return (unsigned long)(juce::pointer_sized_uint)peer.getNativeHandle();
     }
 
     // A round trip to X each time, only while a chooser is open; soon enough that keys typed

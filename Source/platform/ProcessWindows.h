@@ -20,16 +20,6 @@ unsigned long windowOfProcess (pid_t process);
     window listed (windowOfProcess). Message thread. */
 bool activateWindowOfProcess (pid_t process);
 
-/** Keeps a window of another process of ours (the desktop's chooser) between the program's
-    window it blocks (`lower`) and a dialog of the program's over it (`upper`, which belongs to
-    that window for the window manager): when the window manager stacks it beneath `lower`, asks
-    it, as a pager would (_NET_RESTACK_WINDOW), to put it directly above `lower`. The dialog stays
-    above it as its owner's dialog. Asked to put it directly beneath the dialog instead, openbox
-    put it at the bottom. JUCE knows nothing of the other process's window: each time it brings
-    its modal windows to the front it puts `lower` directly behind `upper`, over that window.
-    True when it asked. Message thread. */
-bool keepWindowBetween (unsigned long window, unsigned long lower, unsigned long upper);
-
 /** Hears whether a program started with getStartupId() as its DESKTOP_STARTUP_ID has shown its
     first window. GTK (zenity) and Qt (kdialog) tell the desktop so as they map it ("remove:
     ID=...", the freedesktop.org startup notification), in messages to the root window that the X
