@@ -752,6 +752,13 @@ public:
         isStarted = (callback != nullptr);
     }
 
+    /** Ends the thread, waiting for it without a deadline, and leaves the device open. While it
+        renders a block the thread holds its callback lock and, inside the callback, the device
+        manager's: stop(), close() and the manager's removeAudioCallback take those locks, so
+        they would wait on a lock for a thread held off the CPU, where its owner means to wait
+        for the thread itself. */
+    void endThread() { internal.stopThread (-1); }
+
     void stop() override
     {
         auto oldCallback = internal.callback;
@@ -931,5 +938,11 @@ private:
 std::unique_ptr<juce::AudioIODeviceType> createAlsaPlaybackType()
 {
     return std::make_unique<AlsaPlaybackType>();
+}
+
+void endAlsaPlaybackThread (juce::AudioIODevice& device)
+{
+    if (auto* playback = dynamic_cast<AlsaPlaybackDevice*> (&device))
+        playback->endThread();
 }
 } // namespace common::player

@@ -23,4 +23,11 @@ namespace common::player
 
     Most of AlsaPlayback.cpp is JUCE's code: it says where from and what differs. */
 std::unique_ptr<juce::AudioIODeviceType> createAlsaPlaybackType();
+
+/** Ends the thread of a device of that type, waiting for it without a deadline; the device stays
+    open until it is closed. Call it before the device manager stops or closes the device or loses
+    a callback: each of those takes a lock that the thread holds while it renders a block, and
+    would wait on that lock, out of sight of a thread-aware wait, for a thread held off the CPU.
+    Nothing for a device of another type. Message thread. */
+void endAlsaPlaybackThread (juce::AudioIODevice& device);
 } // namespace common::player

@@ -70,6 +70,7 @@ AudioPlayer::~AudioPlayer()
 {
     stopTimer();
     cancelPendingUpdate();
+    endDeviceThread();
     loopingSource->removeChangeListener (this);
     loopingSource->setSource (nullptr);
     sourcePlayer.setSource (nullptr);
@@ -82,10 +83,18 @@ AudioPlayer::~AudioPlayer()
     // Without a time-out: the read-ahead in progress always ends, and a thread is never killed
     // (a slow file must not cost the process a thread torn down in the middle of a read).
     previewThread.stopThread (-1);
-    // Waits for the device's thread without a deadline, however long a sound server holds it.
+    // Its thread has ended (endDeviceThread): this only lets its PCM go.
     deviceManager.closeAudioDevice();
 
     clearSingletonInstance();
+}
+
+void AudioPlayer::endDeviceThread()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        endAlsaPlaybackThread (*device);
 }
 
 void AudioPlayer::openDefaultDevice()
@@ -164,6 +173,7 @@ juce::uint32 AudioPlayer::answerLimitMs() const
 void AudioPlayer::reopenDefaultDevice()
 {
     // The device manager keeps a device of unchanged settings as it is, however dead.
+    endDeviceThread();
     deviceManager.closeAudioDevice();
     openDefaultDevice();
     failedDeviceSnapshot = pullsBlocks (answerLimitMs()) ? juce::String() : describeDevices();

@@ -108,6 +108,11 @@ private:
     AudioPlayer();
     ~AudioPlayer() override;
 
+    /** Ends the device's thread, waiting for it without a deadline, before the device manager
+        loses the callback or closes the device: both take locks that the thread holds while it
+        renders a block (endAlsaPlaybackThread). Message thread. */
+    void endDeviceThread();
+
     bool loadSource (const juce::URL& url, bool useSampleReaders);
     void unload();
     void stopTransport();
