@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // Xlib last: its macros (None, Bool, KeyPress) break the GoogleTest and JUCE headers after it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -60,18 +62,10 @@ using OfferOverChooserStacking = ChooserTest;
 TEST_P (OfferOverChooserStacking, TheChooserStaysAboveTheMainWindowBeneathTheOffer)
 {
     LoopbackHttpServer server;
-    ASSERT_TRUE (server.isListening());
-    offerUpdateWhenReleased (server, user); // once the chooser shows
-
-    ProgramRun run (user);
-    ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
-    ASSERT_TRUE (run.activate());
-    ASSERT_TRUE (pickMenuItem (run, fileMenu, fileItemCount, backupItem));
-    const auto chooser = waitForChooser (run, TRANS ("Save As"), GetParam());
-    ASSERT_TRUE (chooser.isValid()) << describeWindowsAndChildren (run);
-    ASSERT_TRUE (run.waitUntil ([&server] { return server.getNumRequests ("/update-info.json") >= 1; }))
-        << "the check never asked";
-    ASSERT_FALSE (server.clientGaveUp()) << "the check gave up before the chooser showed";
+    std::unique_ptr<ProgramRun> started;
+    ProgramWindow chooser;
+    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam()));
+    auto& run = *started;
     server.release();
 
     const auto question = run.waitForWindowTitled (TRANS ("A new version is available"));
