@@ -26,9 +26,9 @@ bool activateWindowOfProcess (pid_t process);
     above `lower`. The dialog, the chooser's own modal dialog for the window manager
     (makeModalFor), stays above it. JUCE knows nothing of the other process's window: each time it
     brings its modal windows to the front (as the dialog opens, on a click into the blocked
-    window) it puts `lower` directly behind `upper`, over that window. Asked to put it beneath the
-    dialog instead, openbox put it at the bottom: it takes a restack as a raise or a lower, the
-    sibling aside. True when it asked. Message thread. */
+    window) it puts `lower` directly behind `upper`, over that window. Asked to put it directly
+    beneath the dialog instead, openbox put it at the bottom. True when it asked. Message
+    thread. */
 bool keepWindowBetween (unsigned long window, unsigned long lower, unsigned long upper);
 
 /** Hears whether a program started with getStartupId() as its DESKTOP_STARTUP_ID has shown its
