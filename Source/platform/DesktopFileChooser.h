@@ -39,7 +39,9 @@ struct FileChooserRequest
     zenity ends with 1 both when cancelled and when it cannot open a window at all (no display of
     its own, GDK_BACKEND naming another kind): a chooser that ends so without ever having shown a
     window failed, and the program's own chooser takes over. Whether it showed one is heard from
-    the chooser itself (FirstWindowAnnouncement), or seen in the window manager's list.
+    the chooser itself (FirstWindowAnnouncement), or seen in the window manager's list: the list
+    alone misses a window shown and closed between two looks on a busy machine, the announcement
+    alone a chooser built without startup notification.
 
     Threads: message thread only. */
 class DesktopFileChooser : private juce::Timer
