@@ -269,7 +269,8 @@ bool isPointerOn (const juce::Component* dialog)
 }
 
 /** Names the window the user works in as the owner of a dialog about to be shown: the desktop's
-    file chooser when it is the front modal one, else windowUserWorksIn. The window manager reads
+    file chooser when it is the front modal one (the dialog is modal for it, as JUCE cannot keep
+    the chooser's keys itself), else windowUserWorksIn. The window manager reads
     it when it takes the dialog's window in, so only a window not shown yet is given one (see
     XInputFocus.h, makeTransientFor). */
 void nameOwner (const juce::Component& dialog)
@@ -281,7 +282,7 @@ void nameOwner (const juce::Component& dialog)
 
     if (const auto chooser = FileChooserDialog::windowOfFrontDesktopChooser(); chooser != 0)
     {
-        makeTransientFor (*dialogPeer, chooser);
+        makeModalFor (*dialogPeer, chooser);
         return;
     }
 

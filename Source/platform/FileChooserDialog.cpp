@@ -1,6 +1,7 @@
 #include "platform/FileChooserDialog.h"
 
 #include "platform/DialogWindows.h"
+#include "platform/ProcessWindows.h"
 #include "platform/XInputFocus.h"
 
 namespace platform
@@ -13,7 +14,8 @@ namespace platform
     each click into it, and whenever a modal window above this one goes (an update offer answered
     over the chooser). Keys would then reach the window, which only passes them here, while the
     user looks at the chooser. So while this is the front modal component, a window of ours that
-    holds X's focus hands it back to the chooser.
+    holds X's focus hands it back to the chooser, and while a dialog of ours lies above this one,
+    the chooser is kept above the window.
 
     It lies in the window's content where there is one, at no size: what it blocks needs no cover,
     and JUCE's ResizableWindow wants no child of ours left when its own destructor checks, after it
@@ -56,11 +58,35 @@ public:
 private:
     void timerCallback() override
     {
-        if (getCurrentlyModalComponent (0) != this)
+        if (auto* front = getCurrentlyModalComponent (0); front != this)
+        {
+            keepChooserBeneath (front);
             return;
+        }
 
         if (auto* peer = getPeer(); peer != nullptr && holdsInputFocus (*peer))
             owner.toFront();
+    }
+
+    /** A dialog over the chooser (an update offer): JUCE puts the blocked window directly behind
+        it each time it brings its modal windows to the front (as the dialog opens, on a click
+        into the blocked window, as the window gains the focus), and so over the chooser, which
+        it does not know. The chooser goes back above the window, beneath its dialog, where it is
+        still seen; the dialog keeps the keys (makeModalFor). */
+    void keepChooserBeneath (const juce::Component* front)
+    {
+        auto* frontPeer = front != nullptr ? front->getPeer() : nullptr;
+        auto* peer = getPeer();
+
+        if (frontPeer == nullptr || peer == nullptr || frontPeer == peer || owner.desktopChooser == nullptr)
+            return;
+
+        keepWindowBetween (owner.desktopChooser->getWindow(), windowOf (*peer), windowOf (*frontPeer));
+    }
+
+    static unsigned long windowOf (const juce::ComponentPeer& peer)
+    {
+        return (unsigned long)(juce::pointer_sized_uint)peer.getNativeHandle();
     }
 
     // A round trip to X each time, only while a chooser is open; soon enough that keys typed

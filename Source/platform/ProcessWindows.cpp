@@ -86,6 +86,39 @@ bool activateWindowOfProcess (pid_t process)
     return true;
 }
 
+bool keepWindowBetween (unsigned long window, unsigned long lower, unsigned long upper)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* display = displayOfJuce();
+
+    if (display == nullptr || window == 0 || lower == 0 || upper == 0)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto bottomFirst = readLongs (display, DefaultRootWindow (display),
+                                        XInternAtom (display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW);
+    const auto placeOf = [&bottomFirst] (unsigned long wanted)
+    { return std::find (bottomFirst.begin(), bottomFirst.end(), wanted) - bottomFirst.begin(); };
+    const auto size = (std::ptrdiff_t)bottomFirst.size();
+    const auto place = placeOf (window), lowerPlace = placeOf (lower);
+
+    if (place == size || lowerPlace == size || placeOf (upper) == size || place > lowerPlace)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window)window;
+    event.xclient.message_type = XInternAtom (display, "_NET_RESTACK_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager, as activateWindowOfProcess asks
+    event.xclient.data.l[1] = (long)lower;
+    event.xclient.data.l[2] = Above;
+    XSendEvent (display, DefaultRootWindow (display), False,
+                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (display);
+    return true;
+}
+
 //==============================================================================
 namespace
 {

@@ -20,6 +20,17 @@ unsigned long windowOfProcess (pid_t process);
     window listed (windowOfProcess). Message thread. */
 bool activateWindowOfProcess (pid_t process);
 
+/** Keeps a window of another process of ours (the desktop's chooser) above the program's window
+    it blocks (`lower`) while a dialog of the program's (`upper`) shows over both: when the window
+    manager stacks it beneath `lower`, asks it, as a pager would (_NET_RESTACK_WINDOW), to put it
+    above `lower`. The dialog, the chooser's own modal dialog for the window manager
+    (makeModalFor), stays above it. JUCE knows nothing of the other process's window: each time it
+    brings its modal windows to the front (as the dialog opens, on a click into the blocked
+    window) it puts `lower` directly behind `upper`, over that window. Asked to put it directly
+    beneath the dialog instead, openbox put it at the bottom. True when it asked. Message
+    thread. */
+bool keepWindowBetween (unsigned long window, unsigned long lower, unsigned long upper);
+
 /** Hears whether a program started with getStartupId() as its DESKTOP_STARTUP_ID has shown its
     first window. GTK (zenity) and Qt (kdialog) tell the desktop so as they map it ("remove:
     ID=...", the freedesktop.org startup notification), in messages to the root window that the X

@@ -2,6 +2,8 @@
 
 #include "platform/JuceXDisplay.h"
 
+#include <X11/Xatom.h>
+
 namespace platform
 {
 bool holdsInputFocus (const juce::ComponentPeer& peer)
@@ -37,5 +39,22 @@ void makeTransientFor (const juce::ComponentPeer& dialog, unsigned long ownerWin
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     XSetTransientForHint (display, dialogWindow, (::Window)ownerWindow);
+}
+
+void makeModalFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow)
+{
+    makeTransientFor (dialog, ownerWindow);
+
+    auto* display = displayOfJuce();
+    const auto dialogWindow = (::Window) (juce::pointer_sized_uint)dialog.getNativeHandle();
+
+    if (display == nullptr || dialogWindow == 0 || ownerWindow == 0 || dialogWindow == ownerWindow)
+        return;
+
+    // Added to the states JUCE gave the window as it made it (not on the taskbar).
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto modal = XInternAtom (display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty (display, dialogWindow, XInternAtom (display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                     PropModeAppend, reinterpret_cast<const unsigned char*> (&modal), 1);
 }
 } // namespace platform

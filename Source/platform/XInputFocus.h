@@ -32,4 +32,12 @@ void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentP
 /** The same for an owner that is a window of another process of ours (the desktop's file
     chooser), by its X window id. */
 void makeTransientFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow);
+
+/** The same, and the dialog is modal for that window (_NET_WM_STATE_MODAL): the window manager
+    then gives the dialog the keys whenever the owner would get them (a click into it), and raises
+    the dialog with it. JUCE keeps the keys from its own blocked windows, but knows nothing of
+    another process's: a click into the desktop's chooser while an update offer lay above it gave
+    the chooser the keys, and Escape meant for the offer cancelled the chooser. Before the dialog's
+    window is first mapped, as makeTransientFor. Message thread. */
+void makeModalFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow);
 } // namespace platform

@@ -42,14 +42,7 @@ TEST_F (DialogOverOpenMenu, AnUpdateOfferClosesTheFileMenuAndBelongsToTheMainWin
 {
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isListening());
-    auto offer =
-        LoopbackHttpServer::Response::text (200, R"({"version": "999.0.0.1", "download_url": {"linux": ")" +
-                                                     server.url ("/updater.run") + R"("}})");
-    // Held until the menu is open; blanks keep the check from giving up meanwhile.
-    offer.hold = LoopbackHttpServer::Response::Hold::blanksBeforeBody;
-    server.setRoute ("/update-info.json", offer);
-    server.setRoute ("/updater.run", LoopbackHttpServer::Response::text (404));
-    user.setVariable (programVariables::updateInfoUrl, server.url ("/update-info.json"));
+    offerUpdateWhenReleased (server, user); // once the menu is open
 
     ProgramRun run (user);
     ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();

@@ -7,6 +7,7 @@
 
 #include "program/ProgramSteps.h"
 #include "support/DialogLayout.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ProgramUnderTest.h"
 
 #include "platform/ChildProcesses.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -441,5 +443,26 @@ inline StepResult cancelChooser (ProgramRun& run, const ProgramWindow& chooser)
 
     return run.waitUntil ([&chooser] { return !ProgramRun::isShown (chooser); })
         .within (step + " (it stayed)\n" + describeWindowsAndChildren (run));
+}
+/** Starts the program with the update check asking the server, which holds its offer of
+    `version` until released, and opens File > Backup's "Save As" chooser; the check has asked
+    when it returns. The offer sends the download to the server's own "/updater.run", which
+    answers 404. */
+inline void openBackupChooserWithTheOfferHeld (ProgramUser& user, LoopbackHttpServer& server,
+                                               std::unique_ptr<ProgramRun>& run, ProgramWindow& chooser,
+                                               ChooserKind kind, const juce::String& version = "999.0.0.1")
+{
+    ASSERT_TRUE (server.isListening());
+    offerUpdateWhenReleased (server, user, version); // comes over the chooser
+
+    run = std::make_unique<ProgramRun> (user);
+    ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
+    ASSERT_TRUE (run->activate());
+    ASSERT_TRUE (pickMenuItem (*run, fileMenu, fileItemCount, backupItem));
+    chooser = waitForChooser (*run, TRANS ("Save As"), kind);
+    ASSERT_TRUE (chooser.isValid()) << describeWindowsAndChildren (*run);
+    ASSERT_TRUE (run->waitUntil ([&server] { return server.getNumRequests ("/update-info.json") >= 1; }))
+        << "the check never asked";
+    ASSERT_FALSE (server.clientGaveUp()) << "the check gave up before the chooser showed";
 }
 } // namespace glorvak::test

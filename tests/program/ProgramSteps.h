@@ -8,6 +8,7 @@
 #include "preferences/PreferencesComponent.h"
 #include "support/DialogLayout.h"
 #include "support/FullDataFolder.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenCapture.h"
 #include "vantor/VantorComponent.h"
@@ -131,6 +132,22 @@ inline juce::String describeDifference (const juce::Image& before, const juce::I
 }
 
 //==============================================================================
+/** Points the program's update check at the server, which offers it the version given, held
+    until the test releases it (server.release()) so that the offer comes over what the test has
+    opened meanwhile; blanks keep the check from giving up, however long that takes on a busy
+    machine. The download is not there. */
+inline void offerUpdateWhenReleased (LoopbackHttpServer& server, ProgramUser& user,
+                                     const juce::String& version = "999.0.0.1")
+{
+    auto offer = LoopbackHttpServer::Response::text (200, R"({"version": ")" + version +
+                                                              R"(", "download_url": {"linux": ")" +
+                                                              server.url ("/updater.run") + R"("}})");
+    offer.hold = LoopbackHttpServer::Response::Hold::blanksBeforeBody;
+    server.setRoute ("/update-info.json", offer);
+    server.setRoute ("/updater.run", LoopbackHttpServer::Response::text (404));
+    user.setVariable (programVariables::updateInfoUrl, server.url ("/update-info.json"));
+}
+
 /** Writes the user's data folder full, as a user who has filled everything leaves it: every SLOT
     holding a sample of secondsPerSlot (so its row can be dragged, renamed and deleted), every
     BANK named, and storedBanks BANKs in the collection. False when something could not be

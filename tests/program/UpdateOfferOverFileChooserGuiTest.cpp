@@ -50,35 +50,6 @@ juce::Point<int> remindLaterFromBottomCentre()
     return button->getBounds().getCentre() - juce::Point<int> (offer->getWidth() / 2, offer->getHeight());
 }
 
-/** Starts the program with the update check asking the server, which holds its offer until
-    released, and opens File > Backup's "Save As" chooser; the check has asked when it returns.
-    The offer sends the download to the server's own "/updater.run", which answers 404. */
-void openBackupChooserWithTheOfferHeld (ProgramUser& user, LoopbackHttpServer& server,
-                                        std::unique_ptr<ProgramRun>& run, ProgramWindow& chooser,
-                                        ChooserKind kind)
-{
-    // Held until released, so that the offer comes over the chooser; blanks keep the check from
-    // giving up meanwhile, however long the chooser takes to show on a busy machine.
-    auto offer = LoopbackHttpServer::Response::text (200, R"({"version": ")" + offeredVersion +
-                                                              R"(", "download_url": {"linux": ")" +
-                                                              server.url ("/updater.run") + R"("}})");
-    offer.hold = LoopbackHttpServer::Response::Hold::blanksBeforeBody;
-    ASSERT_TRUE (server.isListening());
-    server.setRoute ("/update-info.json", offer);
-    server.setRoute ("/updater.run", LoopbackHttpServer::Response::text (404));
-    user.setVariable (programVariables::updateInfoUrl, server.url ("/update-info.json"));
-
-    run = std::make_unique<ProgramRun> (user);
-    ASSERT_TRUE (run->waitForMainWindow().isValid()) << run->output();
-    ASSERT_TRUE (run->activate());
-    ASSERT_TRUE (pickMenuItem (*run, fileMenu, fileItemCount, backupItem));
-    chooser = waitForChooser (*run, TRANS ("Save As"), kind);
-    ASSERT_TRUE (chooser.isValid()) << describeWindowsAndChildren (*run);
-    ASSERT_TRUE (run->waitUntil ([&server] { return server.getNumRequests ("/update-info.json") >= 1; }))
-        << "the check never asked";
-    ASSERT_FALSE (server.clientGaveUp()) << "the check gave up before the chooser showed";
-}
-
 /** The program's windows as the X server stacks them and sends the keys, read on the test's own
     connection, as another program (the window manager) reads them. */
 class ServerView
@@ -201,7 +172,8 @@ TEST_P (UpdateOfferOverFileChooser, AnUpdateOfferAnsweredOverTheFileChooserLeave
     LoopbackHttpServer server;
     std::unique_ptr<ProgramRun> started;
     ProgramWindow chooser;
-    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam()));
+    ASSERT_NO_FATAL_FAILURE (
+        openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam(), offeredVersion));
     auto& run = *started;
     server.release();
 
@@ -237,7 +209,8 @@ TEST_P (UpdateOfferOverFileChooser,
     LoopbackHttpServer server;
     std::unique_ptr<ProgramRun> started;
     ProgramWindow chooser;
-    ASSERT_NO_FATAL_FAILURE (openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam()));
+    ASSERT_NO_FATAL_FAILURE (
+        openBackupChooserWithTheOfferHeld (user, server, started, chooser, GetParam(), offeredVersion));
     auto& run = *started;
 
     // The user works in the chooser: clicks beside its title, where nothing answers a click, while
