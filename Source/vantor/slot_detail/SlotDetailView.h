@@ -3,8 +3,8 @@
 #include "common/LocaleObserver.h"
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 #include "vantor/slot_detail/GainSliderComp.h"
-#include "vantor/slot_detail/TimeSliderComp.h"
 #include "vantor/slot_detail/MouseOrTypedEntry.h"
+#include "vantor/slot_detail/TimeSliderComp.h"
 #include "vantor/slot_detail/viewmodel/ISlotDetailCommandDispathcer.h"
 #include "vantor/slot_detail/viewmodel/SlotDetailObserver.h"
 

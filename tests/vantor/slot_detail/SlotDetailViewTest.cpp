@@ -267,6 +267,8 @@ TEST_F (SlotDetailViewTest, KeysReachingAValueWidgetChangeNothingAndGoOn)
         {"gain", view->getGainSlider().getSlider()},
         {"BEAT", &view->getBeatComboBox()},
     };
+    // Two a line, as they pair.
+    // clang-format off
     const juce::KeyPress keys[] = {
         juce::KeyPress (juce::KeyPress::upKey),       juce::KeyPress (juce::KeyPress::downKey),
         juce::KeyPress (juce::KeyPress::leftKey),     juce::KeyPress (juce::KeyPress::rightKey),
@@ -275,6 +277,7 @@ TEST_F (SlotDetailViewTest, KeysReachingAValueWidgetChangeNothingAndGoOn)
         juce::KeyPress (juce::KeyPress::returnKey),   juce::KeyPress (juce::KeyPress::spaceKey),
         juce::KeyPress ('+'),                         juce::KeyPress ('-'),
     };
+    // clang-format on
 
     // The dispatcher is strict: any command fails the test.
     for (const auto& [name, widget] : widgets)
