@@ -155,12 +155,15 @@ TEST_F (ProgramWithSoundServer, WhileTheSinkIsSuspendedTheWindowAnswersAndAPress
         << "the BANK row clicked 8 s into the suspension is not selected once the program took the click";
     run->screenshot ("sound-server-suspended-bank-row");
 
-    // A press says why nothing is heard.
+    // A press says why nothing is heard, at once, in a bubble that is up for 3 s: the look for it
+    // is drawn before the press and begins right after the click, the mouse resting only then.
     ASSERT_TRUE (restMouse (*run, *layout));
-    pressPad (*run, oneShotPad, before);
-    const auto said = waitForMessageBarText (*run, TRANS ("No audio output is available."));
+    const MessageBarExpectation noOutputMessage (*run, TRANS ("No audio output is available."));
+    ASSERT_TRUE (run->click (layout->pad (oneShotPad).getCentre()));
+    const auto said = noOutputMessage.waitUntilShown (*run);
     run->screenshot ("sound-server-suspended-press");
     EXPECT_TRUE (said) << said;
+    ASSERT_TRUE (restMouse (*run, *layout));
 
     // Once the sink runs again, a press is heard.
     ASSERT_TRUE (server->suspendSink (false));

@@ -972,32 +972,55 @@ inline juce::Image messageBarInsideShowing (juce::Rectangle<int> windowBounds, c
     return image.getClippedImage (image.getBounds().reduced (3));
 }
 
-/** Waits until the message bar shows this error message (translated here) while its bubble is up:
-    compared with the same text drawn here, and told apart from another message of the same
-    kind. */
+/** An error message that an input is to bring to the message bar, drawn here before that input:
+    its bubble is up for 3 s only, and drawing the expected look (a whole main component laid out
+    twice) can take longer than that on a loaded machine, so that a look begun only after the
+    input may find the bubble gone. */
+class MessageBarExpectation
+{
+public:
+    MessageBarExpectation (const ProgramRun& run, const juce::String& messageText)
+        : text (messageText)
+    {
+        const auto window = run.mainWindow();
+        WindowLayout layout (window.bounds);
+        expected = messageBarInsideShowing (window.bounds, text);
+        other = messageBarInsideShowing (window.bounds, TRANS ("The required file is missing."));
+        inside = layout.boundsOf (layout.view().getMessageLayer()).reduced (3) + window.bounds.getPosition();
+    }
+
+    /** Waits until the message bar shows the message while its bubble is up: compared with the
+        text drawn here, and told apart from another message of the same kind. */
+    StepResult waitUntilShown (ProgramRun& run) const
+    {
+        double shareOffExpected = 1.0, shareOffOther = 1.0;
+        const auto shown = run.waitUntil (
+            [&]
+            {
+                const auto now = capture (inside);
+                shareOffExpected = differingShare (now, expected);
+                shareOffOther = differingShare (now, other);
+                return shareOffExpected < 0.02 && shareOffExpected < shareOffOther;
+            });
+        return shown ? shown
+                     : StepResult::failed ("the message bar never showed \"" + text +
+                                           "\": it differs from it in " + juce::String (shareOffExpected) +
+                                           " of its pixels (from another message in " +
+                                           juce::String (shareOffOther) + ")");
+    }
+
+private:
+    juce::String text;
+    juce::Image expected, other;
+    juce::Rectangle<int> inside;
+};
+
+/** Waits until the message bar shows this error message (translated here) while its bubble is up.
+    Where the input has been given already, the bubble may be gone before the look begins: draw
+    a MessageBarExpectation before the input instead. */
 inline StepResult waitForMessageBarText (ProgramRun& run, const juce::String& text)
 {
-    const auto window = run.mainWindow();
-    WindowLayout layout (window.bounds);
-    const auto expected = messageBarInsideShowing (window.bounds, text);
-    const auto other = messageBarInsideShowing (window.bounds, TRANS ("The required file is missing."));
-    const auto inside =
-        layout.boundsOf (layout.view().getMessageLayer()).reduced (3) + window.bounds.getPosition();
-
-    double shareOffExpected = 1.0, shareOffOther = 1.0;
-    const auto shown = run.waitUntil (
-        [&]
-        {
-            const auto now = capture (inside);
-            shareOffExpected = differingShare (now, expected);
-            shareOffOther = differingShare (now, other);
-            return shareOffExpected < 0.02 && shareOffExpected < shareOffOther;
-        });
-    return shown ? shown
-                 : StepResult::failed ("the message bar never showed \"" + text +
-                                       "\": it differs from it in " + juce::String (shareOffExpected) +
-                                       " of its pixels (from another message in " +
-                                       juce::String (shareOffOther) + ")");
+    return MessageBarExpectation (run, text).waitUntilShown (run);
 }
 
 /** A test of the real program: skipped where it cannot run; one user's folders. */
