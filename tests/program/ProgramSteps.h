@@ -1015,14 +1015,6 @@ private:
     juce::Rectangle<int> inside;
 };
 
-/** Waits until the message bar shows this error message (translated here) while its bubble is up.
-    Where the input has been given already, the bubble may be gone before the look begins: draw
-    a MessageBarExpectation before the input instead. */
-inline StepResult waitForMessageBarText (ProgramRun& run, const juce::String& text)
-{
-    return MessageBarExpectation (run, text).waitUntilShown (run);
-}
-
 /** A test of the real program: skipped where it cannot run; one user's folders. */
 class ProgramTest : public ::testing::Test
 {

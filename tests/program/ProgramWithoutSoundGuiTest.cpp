@@ -93,17 +93,20 @@ TEST_F (ProgramWithoutSound, APlayAttemptStaysAtRestAndTheMessageBarSaysWhy)
         const auto atRest = waitForSteadyCapture (run, [&] { return capture (onScreen (target)); });
         ASSERT_TRUE (atRest.isValid()) << run.output();
 
+        // The message shows while its bubble is up, a few seconds: drawn for comparison before
+        // the input and looked for at once after it, as drawing it can take that long on a
+        // loaded machine.
+        const MessageBarExpectation noOutputMessage (run, TRANS ("No audio output is available."));
+
         if (road.keys != nullptr)
             ASSERT_TRUE (run.key (road.keys));
         else
             ASSERT_TRUE (run.click (target.getCentre()));
 
-        ASSERT_TRUE (run.moveMouse (restingPoint));
-
-        // The message shows while its bubble is up.
-        const auto messageShown = waitForMessageBarText (run, TRANS ("No audio output is available."));
+        const auto messageShown = noOutputMessage.waitUntilShown (run);
         run.screenshot (juce::String ("without-sound-") + road.name);
         EXPECT_TRUE (messageShown) << messageShown;
+        ASSERT_TRUE (run.moveMouse (restingPoint));
 
         // No play state: the target comes back to (or never left) its look at rest.
         const auto now = waitForSteadyCapture (
