@@ -1,7 +1,5 @@
 #include "support/ProgramUnderTest.h"
-
 #include "support/ChildProgram.h"
-#include "support/ScreenGrab.h"
 #include "support/SpawnArguments.h"
 #include "support/WindowManagerRoundTrip.h"
 #include "support/XdoTool.h"
@@ -1173,7 +1171,14 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
 
 juce::Image ProgramRun::captureScreen() const
 {
-    return grabScreen();
+    const auto file = outputFile.getSiblingFile ("screen.png");
+
+    if (!succeeds ({"import", "-window", "root", file.getFullPathName()}))
+        return {};
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image;
 }
 
 namespace
