@@ -7,6 +7,8 @@
 #if GLORVAK_TEST_WINDOWS
 #include "platform/StrandedXEventWaker.h"
 #include "support/X11TestSetup.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 #endif
 
 #include <gmock/gmock.h>
@@ -56,6 +58,15 @@ int main (int argc, char** argv)
     }
 #endif
     juce::ScopedJuceInitialiser_GUI juce;
+#if GLORVAK_TEST_WINDOWS
+    // Made before any test starts a thread. On a display without an XSETTINGS owner (Xvfb, or no
+    // display at all) the desktop asks gsettings for its scale and dark mode when it is first
+    // made, and JUCE's ChildProcess builds the child's arguments after the fork. In the sanitizer
+    // build, a fork while another thread held the allocator's lock left a copy of the test program
+    // spinning on that lock, using a core long after its test had ended. Here the fork copies the
+    // only thread there is.
+    juce::Desktop::getInstance();
+#endif
     int result = 0;
 
     {
