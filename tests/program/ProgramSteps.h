@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace glorvak::test
@@ -210,13 +211,16 @@ inline juce::var storedBankOf (const juce::var& collection, int index)
 }
 
 //==============================================================================
-/** Captures until two captures in a row are the same and the condition (when given) holds, and
-    returns that capture: what a view shows once it is painted. Invalid when the time passed or
-    the program ended; the test's output then says what the captures showed. */
+/** Captures until a capture is the same as one of the two before it and the condition (when given)
+    holds, and returns that capture: what a view shows once it is painted. A focused text box's
+    caret blinks every 380 ms, near the time a capture takes: two captures in a row can then
+    differ every time, but of three captures the first and the last, or two neighbours, always
+    see the caret alike. Invalid when the time passed or the program ended; the test's output
+    then says what the captures showed. */
 inline juce::Image waitForSteadyCapture (ProgramRun& run, const std::function<juce::Image()>& captureNow,
                                          const std::function<bool (const juce::Image&)>& wanted = {})
 {
-    juce::Image last, steady;
+    juce::Image beforeLast, last, steady;
     int captures = 0, validCaptures = 0, wantedCaptures = 0;
     double lastChange = 1.0;
     const auto waited = run.waitUntil (
@@ -231,10 +235,13 @@ inline juce::Image waitForSteadyCapture (ProgramRun& run, const std::function<ju
             if (last.isValid())
                 lastChange = differingShare (now, last);
 
-            if (isWanted && last.isValid() && lastChange == 0.0)
+            const auto seenBefore = (last.isValid() && lastChange == 0.0) ||
+                                    (beforeLast.isValid() && differingShare (now, beforeLast) == 0.0);
+
+            if (isWanted && seenBefore)
                 steady = now;
 
-            last = now;
+            beforeLast = std::exchange (last, now);
             return steady.isValid();
         });
 
