@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -437,11 +438,23 @@ inline StepResult chooseFile (ProgramRun& run, const ProgramWindow& seen, const 
 inline StepResult cancelChooser (ProgramRun& run, const ProgramWindow& chooser)
 {
     const juce::String step ("the chooser cancelled with Escape");
+    const auto chooserProcess = ProgramRun::processOf (chooser);
 
     if (auto pressed = keysOnlyTo (run, chooser, "Escape"); !pressed)
         return pressed.within (step);
 
-    return run.waitUntil ([&chooser] { return !ProgramRun::isShown (chooser); })
+    // The program takes input again once it has reaped the desktop's chooser, which it looks for
+    // every tenth of a second: a key given after the window went and before that is kept from the
+    // main window, as every key is while the chooser shows. (The built-in chooser is the
+    // program's own window, never its child.)
+    const auto letGo = [&run, chooserProcess]
+    {
+        const auto children = childrenOf (run);
+        return std::none_of (children.begin(), children.end(),
+                             [chooserProcess] (const auto& child) { return child.pid == chooserProcess; });
+    };
+
+    return run.waitUntil ([&chooser, &letGo] { return !ProgramRun::isShown (chooser) && letGo(); })
         .within (step + " (it stayed)\n" + describeWindowsAndChildren (run));
 }
 /** Starts the program with the update check asking the server, which holds its offer of

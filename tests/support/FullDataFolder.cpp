@@ -8,19 +8,49 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <map>
+
 namespace glorvak::test
 {
 namespace
 {
 constexpr double sampleRate = 96000.0;
 
-// A tone whose pitch depends on the seed, with a little decay, so that waveforms differ.
-bool writeWav (const juce::File& file, int frames, int seed)
+constexpr int distinctTones = 24;
+
+/** Writes the WAVs of a folder. A WAV is one of a few tones, each written once and copied for the
+    SLOTs that share it: a full folder holds hundreds of WAVs, and computing each sample of each
+    took a test in the sanitizer build most of a minute. */
+class ToneWriter
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
+public:
+    // A tone whose pitch depends on the seed, with a little decay, so that waveforms differ.
+    bool write (const juce::File& file, int frames, int seed)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        auto& written = firstWritten[seed % distinctTones];
+
+        if (written.existsAsFile())
+            return written.copyFileTo (file);
+
+        if (!writeWav (file, frames, seed))
+            return false;
+
+        written = file;
+        return true;
+    }
+
+private:
+    static bool writeWav (const juce::File& file, int frames, int seed);
+
+    std::map<int, juce::File> firstWritten; // by tone
+};
+
+bool ToneWriter::writeWav (const juce::File& file, int frames, int seed)
+{
     juce::AudioBuffer<float> buffer (2, frames);
-    const auto step = juce::MathConstants<double>::twoPi * (55.0 * (1 + seed % 24)) / sampleRate;
+    const auto step = juce::MathConstants<double>::twoPi * (55.0 * (1 + seed % distinctTones)) / sampleRate;
 
     for (int i = 0; i < frames; ++i)
     {
@@ -36,7 +66,7 @@ bool writeWav (const juce::File& file, int frames, int seed)
 }
 
 juce::var makeBanks (const juce::File& folder, int bankCount, const juce::String& prefix, int frames,
-                     int trimmedFrames, int seed, bool& written)
+                     int trimmedFrames, int seed, ToneWriter& tones, bool& written)
 {
     using namespace vantor::dataset;
     juce::Array<juce::var> banks;
@@ -49,8 +79,9 @@ juce::var makeBanks (const juce::File& folder, int bankCount, const juce::String
         {
             const auto number = b * 4 + s;
             const auto name = prefix + juce::String (number).paddedLeft ('0', 3) + ".wav";
-            written = writeWav (getBareChildFile (getSamplesFolder (folder), name), frames, number + seed) &&
-                      written;
+            written =
+                tones.write (getBareChildFile (getSamplesFolder (folder), name), frames, number + seed) &&
+                written;
 
             auto* slot = new juce::DynamicObject();
             slot->setProperty (slotkeys::fileName, name);
@@ -92,6 +123,7 @@ bool FullDataFolder::write (const juce::File& dataFolder) const
     using namespace vantor::dataset;
     const auto frames = (int)(secondsPerSlot * sampleRate);
     bool written = true;
+    ToneWriter tones;
     dataFolder.getChildFile (modelkeys::folderName).deleteRecursively();
     dataFolder.getChildFile (collectionkeys::folderName).deleteRecursively();
 
@@ -99,14 +131,14 @@ bool FullDataFolder::write (const juce::File& dataFolder) const
     auto* modelRoot = new juce::DynamicObject();
     modelRoot->setProperty (modelkeys::favorite, 0);
     modelRoot->setProperty (modelkeys::bank,
-                            makeBanks (model, 15, "Pad", frames, trimmedFrames, seed, written));
+                            makeBanks (model, 15, "Pad", frames, trimmedFrames, seed, tones, written));
     written = writeJson (model.getChildFile (modelkeys::fileName), modelRoot) && written;
 
     const auto collection = dataFolder.getChildFile (collectionkeys::folderName);
     auto* collectionRoot = new juce::DynamicObject();
     collectionRoot->setProperty (
         collectionkeys::bankCollection,
-        makeBanks (collection, storedBanks, "Stored", frames, trimmedFrames, seed, written));
+        makeBanks (collection, storedBanks, "Stored", frames, trimmedFrames, seed, tones, written));
     return writeJson (collection.getChildFile (collectionkeys::fileName), collectionRoot) && written;
 }
 } // namespace glorvak::test

@@ -1,7 +1,10 @@
 #include "support/ProgramUnderTest.h"
 #include "support/ChildProgram.h"
+#include "support/ScreenCapture.h"
+#include "support/Screenshot.h"
 #include "support/SpawnArguments.h"
 #include "support/WindowManagerRoundTrip.h"
+#include "support/XServerQueries.h"
 #include "support/XdoTool.h"
 
 #include "platform/ChildProcesses.h"
@@ -61,11 +64,6 @@ juce::String outputOf (const juce::StringArray& arguments)
 {
     const auto result = runChildProgram (arguments);
     return result.succeeded() ? result.output : juce::String();
-}
-
-bool succeeds (const juce::StringArray& arguments)
-{
-    return runChildProgram (arguments).succeeded();
 }
 
 juce::String xdotool (juce::StringArray arguments)
@@ -136,21 +134,8 @@ StepResult repeatUntilServerShows (const std::function<StepResult()>& act, const
 
 ProgramWindow windowWithId (const juce::String& id)
 {
-    // xwininfo, not xdotool's getwindowgeometry: that one counts the window manager's frame
-    // offset twice for a reparented window.
-    juce::StringPairArray values;
-
-    for (const auto& line : juce::StringArray::fromLines (outputOf ({"xwininfo", "-id", id})))
-        if (line.containsChar (':'))
-            values.set (line.upToFirstOccurrenceOf (":", false, false).trim(),
-                        line.fromFirstOccurrenceOf (":", false, false).trim());
-
-    if (values["Width"].isEmpty() || values["Map State"] != "IsViewable")
-        return {};
-
-    return {id,
-            {values["Absolute upper-left X"].getIntValue(), values["Absolute upper-left Y"].getIntValue(),
-             values["Width"].getIntValue(), values["Height"].getIntValue()}};
+    const auto bounds = xserver::viewableBoundsOf (id);
+    return bounds.has_value() ? ProgramWindow{id, *bounds} : ProgramWindow();
 }
 
 juce::String inheritedVariable (const char* name)
@@ -349,9 +334,8 @@ juce::String whyProgramCannotRun()
     if (inheritedVariable ("DISPLAY").isEmpty())
         return "no display (run through scripts/with-display)";
 
-    for (const auto* tool : {"xdotool", "xwininfo"})
-        if (!isOnPath (tool))
-            return juce::String (tool) + " is not installed";
+    if (!isOnPath ("xdotool"))
+        return "xdotool is not installed";
 
     return {};
 }
@@ -723,12 +707,9 @@ std::vector<ProgramWindow> ProgramRun::visibleWindows() const
     // window's name is read after the list: a tooltip that showed after a separate search for
     // tooltips would pass as a window of its own. A window that has gone by then reads no name and
     // no place, so its place is read after its name.
-    for (auto id : juce::StringArray::fromLines (
-             xdotool ({"search", "--onlyvisible", "--pid", juce::String (processId)})))
+    for (const auto& id : xserver::viewableWindowsOf (processId))
     {
-        id = id.trim();
-
-        if (id.isEmpty() || titleOf ({id, {}}) == "tooltip")
+        if (titleOf ({id, {}}) == "tooltip")
             continue;
 
         if (auto window = windowWithId (id); window.isValid())
@@ -750,12 +731,9 @@ std::vector<ProgramWindow> ProgramRun::visibleWindowsOfChildren() const
         if (child.state == 'Z')
             continue;
 
-        // An empty id would have xwininfo wait for the user to pick a window.
-        for (auto id : juce::StringArray::fromLines (
-                 xdotool ({"search", "--onlyvisible", "--pid", juce::String (child.pid)})))
-            if (id = id.trim(); id.isNotEmpty())
-                if (auto window = windowWithId (id); window.isValid())
-                    windows.push_back (window);
+        for (const auto& id : xserver::viewableWindowsOf (child.pid))
+            if (auto window = windowWithId (id); window.isValid())
+                windows.push_back (window);
     }
 
     return windows;
@@ -889,7 +867,7 @@ StepResult ProgramRun::resizeMainWindow (juce::Point<int> size)
 
 juce::String ProgramRun::activeWindowId()
 {
-    return xdotool ({"getactivewindow"}).trim();
+    return xserver::activeWindow();
 }
 
 juce::String ProgramRun::keyboardFocusWindowId()
@@ -988,7 +966,7 @@ bool ProgramRun::isShown (const ProgramWindow& window)
 
 juce::String ProgramRun::titleOf (const ProgramWindow& window)
 {
-    return xdotool ({"getwindowname", window.id}).trim();
+    return xserver::nameOf (window.id);
 }
 
 ProgramWindow ProgramRun::waitForWindowTitled (const juce::String& title, int timeoutMs)
@@ -1123,15 +1101,7 @@ StepResult ProgramRun::typeText (const juce::String& text)
 
 void ProgramRun::screenshot (const juce::String& name) const
 {
-    const auto folder = inheritedVariable ("GLORVAK_SCREENSHOTS");
-
-    if (folder.isEmpty())
-        return;
-
-    juce::File (folder).createDirectory();
-    // Time for the program to paint: this only feeds the picture, no result depends on it.
-    juce::Thread::sleep (300);
-    succeeds ({"import", "-window", "root", folder + "/" + name + ".png"});
+    test::screenshot (name);
 }
 
 ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
@@ -1171,14 +1141,8 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
 
 juce::Image ProgramRun::captureScreen() const
 {
-    const auto file = outputFile.getSiblingFile ("screen.png");
-
-    if (!succeeds ({"import", "-window", "root", file.getFullPathName()}))
-        return {};
-
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    file.deleteFile();
-    return image;
+    const auto size = screenSize();
+    return capture ({size.width, size.height});
 }
 
 namespace

@@ -16,6 +16,7 @@ inline void screenshot (const juce::String& name)
     if (folder.isEmpty())
         return;
 
+    juce::File (folder).createDirectory();
     // Time for the windows to paint: this only feeds the picture, no test result depends on it.
     pumpMessagesUntil ([] { return false; }, 300);
     runChildProgram ({"import", "-window", "root", folder + "/" + name + ".png"});

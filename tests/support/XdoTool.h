@@ -5,6 +5,7 @@
 #include "support/StepResult.h"
 #include "support/WindowManagerRoundTrip.h"
 #include "support/X11TestSetup.h"
+#include "support/XServerQueries.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,7 +74,7 @@ inline juce::StringPairArray runXdotoolForValues (const juce::StringArray& argum
 inline bool isViewable (juce::Component& window)
 {
     const auto id = juce::String ((juce::pointer_sized_int)window.getWindowHandle());
-    return id != "0" && runChildProgram ({"xwininfo", "-id", id}).output.contains ("Map State: IsViewable");
+    return id != "0" && xserver::viewableBoundsOf (id).has_value();
 }
 
 /** The centre on the screen of a shown window of another program, found by its name, from
@@ -91,17 +92,17 @@ inline bool findWindowCentre (const juce::String& name, juce::Point<int>& centre
     return true;
 }
 
-/** Where the X server has the pointer now ("x:10 y:20 screen:0 window:123"); empty when xdotool failed. */
+/** Where the X server has the pointer now, for a failure's text. */
 inline juce::String pointerLocation()
 {
-    return runChildProgram ({"xdotool", "getmouselocation"}).output.trim();
+    const auto position = xserver::pointerPosition();
+    return position.has_value() ? position->toString() : juce::String ("nowhere (no display)");
 }
 
 /** True when the X server has the pointer at a point of the screen now. */
 inline bool pointerIsAt (juce::Point<int> onScreen)
 {
-    return pointerLocation().startsWith ("x:" + juce::String (onScreen.x) +
-                                         " y:" + juce::String (onScreen.y) + " ");
+    return xserver::pointerPosition() == onScreen;
 }
 
 /** Done when the pointer can get to a point of the screen; failed at once, saying so, when the
