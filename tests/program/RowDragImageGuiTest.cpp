@@ -136,11 +136,21 @@ TEST_F (ProgramTest, DraggedRowShowsItselfUnderThePointer)
         // stays in the table during the drag: both are captured at the same moment, in the same
         // state of selection and focus.
         const auto background = table.table (layout).findColour (juce::ListBox::backgroundColourId);
+        // Where the image is now: it was found as soon as it held the pointer, and may have
+        // been on its way to its place under it then.
+        const auto imageBounds = [&]
+        {
+            for (const auto& w : run.visibleWindows())
+                if (w.id == dragImage.id)
+                    return w.bounds;
+
+            return dragImage.bounds;
+        };
         juce::Image seen, rowNow;
         const auto showsRow = run.waitUntil (
             [&]
             {
-                seen = capture (dragImage.bounds);
+                seen = capture (imageBounds());
                 rowNow = capture (row);
                 return seen.isValid() && rowNow.isValid() && showsTheRow (seen, shown) &&
                        shareOffTheBackground (seen, rowNow, background) <= 0.1;
