@@ -1139,42 +1139,39 @@ ProgramWindow ProgramRun::openMenu (juce::Point<int> inMainWindow, int button)
     return popup;
 }
 
-juce::Image ProgramRun::captureScreen() const
-{
-    const auto size = screenSize();
-    return capture ({size.width, size.height});
-}
-
 namespace
 {
-/** True when the screen shows a popup menu's own frame at its window's edge: a ring one pixel
-    wide, all of one colour, which the pixel inside it does not have. A popup's X window has no
-    background, so until JUCE has painted it the screen still shows there what was under it (the
-    rows of the main window, which read as menu lines too). */
-bool showsMenuFrame (const juce::Image& screen, juce::Rectangle<int> popup)
+/** True when a capture of a popup menu's place shows the popup's own frame at its edge: a ring
+    one pixel wide, all of one colour, which the pixel inside it does not have. A popup's X window
+    has no background, so until JUCE has painted it the screen still shows there what was under it
+    (the rows of the main window, which read as menu lines too). A popup reaching past the screen's
+    edge gives a smaller capture, and never counts as painted. */
+bool showsMenuFrame (const juce::Image& shown, juce::Rectangle<int> popup)
 {
-    if (popup.getWidth() < 3 || popup.getHeight() < 3 || !screen.getBounds().contains (popup))
+    const auto width = shown.getWidth(), height = shown.getHeight();
+
+    if (width < 3 || height < 3 || width != popup.getWidth() || height != popup.getHeight())
         return false;
 
-    const auto frame = screen.getPixelAt (popup.getX(), popup.getY()).getARGB();
-    const auto isFrame = [&] (int x, int y) { return screen.getPixelAt (x, y).getARGB() == frame; };
+    const auto frame = shown.getPixelAt (0, 0).getARGB();
+    const auto isFrame = [&] (int x, int y) { return shown.getPixelAt (x, y).getARGB() == frame; };
 
-    for (int x = popup.getX(); x < popup.getRight(); ++x)
-        if (!isFrame (x, popup.getY()) || !isFrame (x, popup.getBottom() - 1))
+    for (int x = 0; x < width; ++x)
+        if (!isFrame (x, 0) || !isFrame (x, height - 1))
             return false;
 
-    for (int y = popup.getY(); y < popup.getBottom(); ++y)
-        if (!isFrame (popup.getX(), y) || !isFrame (popup.getRight() - 1, y))
+    for (int y = 0; y < height; ++y)
+        if (!isFrame (0, y) || !isFrame (width - 1, y))
             return false;
 
-    return !isFrame (popup.getX() + 1, popup.getY() + 1);
+    return !isFrame (1, 1);
 }
 } // namespace
 
 std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow& popup) const
 {
     std::vector<MenuLine> lines;
-    juce::Image screen;
+    juce::Image shown; // the popup's place on the screen, its top left at the popup's
     bool painted = false;
     int captures = 0;
 
@@ -1182,9 +1179,9 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
     waitForCondition (
         [&]
         {
-            screen = captureScreen();
+            shown = capture (popup.bounds);
             ++captures;
-            painted = showsMenuFrame (screen, popup.bounds);
+            painted = showsMenuFrame (shown, popup.bounds);
             return painted || !isShown (popup);
         },
         defaultTimeoutMs);
@@ -1197,13 +1194,13 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
         return lines;
 
     // The frame of the popup is left out: only its inside holds items.
-    const auto area = popup.bounds.reduced (3).getIntersection (screen.getBounds());
+    const auto area = shown.getBounds().reduced (3);
 
     if (area.isEmpty())
         return lines;
 
-    const auto brightnessAt = [&screen] (int x, int y)
-    { return screen.getPixelAt (x, y).getPerceivedBrightness(); };
+    const auto brightnessAt = [&shown] (int x, int y)
+    { return shown.getPixelAt (x, y).getPerceivedBrightness(); };
     const auto background = brightnessAt (area.getX(), area.getY());
 
     // Rows holding ink, grouped; a group no higher than a separator line is one.
@@ -1234,7 +1231,8 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
         if (!ink && groupStart >= 0)
         {
             if (y - groupStart > separatorHeight)
-                lines.push_back ({{popup.bounds.getX(), groupStart, popup.bounds.getWidth(), y - groupStart},
+                lines.push_back ({{popup.bounds.getX(), popup.bounds.getY() + groupStart,
+                                   popup.bounds.getWidth(), y - groupStart},
                                   groupBrightness,
                                   popup});
 

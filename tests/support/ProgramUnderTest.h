@@ -267,9 +267,6 @@ public:
         row that has a menu, and waits for its popup. */
     ProgramWindow openMenu (juce::Point<int> inMainWindow, int button = 1);
 
-    /** The whole screen as it is now. */
-    juce::Image captureScreen() const;
-
     /** One line of text in a popup menu, read from the screen. */
     struct MenuLine
     {
