@@ -34,7 +34,6 @@ list(TRANSFORM GLORVAK_JUCE_CORE_MODULES PREPEND juce:: OUTPUT_VARIABLE glorvak_
 target_link_libraries(glorvak_juce_core
     PRIVATE
         ${glorvak_juce_core_targets}
-        juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::FLAC
         ZLIB::ZLIB
@@ -87,7 +86,6 @@ endforeach()
 
 target_link_libraries(glorvak_juce
     PRIVATE
-        juce::juce_recommended_config_flags
         juce::juce_vst3_headers
         juce::juce_lilv_headers
         juce::juce_ara_headers
@@ -99,3 +97,11 @@ target_link_libraries(glorvak_juce
 # Built without sanitizers: they are for the project's own code, and JUCE builds faster without.
 set_target_properties(glorvak_juce_core glorvak_juce PROPERTIES
     CXX_STANDARD 17 POSITION_INDEPENDENT_CODE ON)
+
+# Optimised in the debug build too (JUCE's recommended flags would give it -O0 and full debug
+# information there). The debug build is the one the tests run under the sanitizers, and JUCE
+# does most of their work: it paints every window, decodes every capture and sample, and runs the
+# message loop. Its assertions and leak detector stay, as they follow the build type, not the
+# optimisation.
+target_compile_options(glorvak_juce_core PRIVATE $<$<CONFIG:Debug>:-O1>)
+target_compile_options(glorvak_juce PRIVATE $<$<CONFIG:Debug>:-O1>)

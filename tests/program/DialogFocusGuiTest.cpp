@@ -197,7 +197,7 @@ protected:
             const auto asBefore = run->waitUntil (
                 [&]
                 {
-                    now = capture (treeOnScreen());
+                    now = quickCapture (treeOnScreen());
                     return now.isValid() && differingShare (now, treeBefore) == 0.0;
                 });
 

@@ -564,7 +564,7 @@ inline bool menuLineIsLit (const ProgramRun::MenuLine& line)
     static const auto litColour =
         vantor::LookAndFeel().findColour (juce::PopupMenu::highlightedBackgroundColourId);
     const juce::Point<int> nearEdge (line.menu.bounds.getX() + 6, line.bounds.getCentreY());
-    const auto pixel = capture ({nearEdge.x, nearEdge.y, 1, 1});
+    const auto pixel = quickCapture ({nearEdge.x, nearEdge.y, 1, 1});
     return pixel.isValid() && pixel.getPixelAt (0, 0) == litColour;
 }
 
@@ -857,7 +857,7 @@ inline StepResult waitForBankKeysHandled (ProgramRun& run, WindowLayout& layout,
     const auto aRowBelowShowsSelected = [&]
     {
         // A failed capture compares as wholly different; only a real image of the rows counts.
-        const auto now = capture (area);
+        const auto now = quickCapture (area);
 
         if (!now.isValid() || now.getBounds() != unselected.getBounds())
             return false;
@@ -900,7 +900,7 @@ inline StepResult typeIntoOpenNameEditor (ProgramRun& run, juce::Rectangle<int> 
 
     const auto selectionShows = [&] (bool wanted)
     {
-        const auto now = capture (band);
+        const auto now = quickCapture (band);
         int darker = 0;
 
         for (int y = 0; y < now.getHeight(); ++y)
@@ -1004,7 +1004,7 @@ public:
         const auto shown = run.waitUntil (
             [&]
             {
-                const auto now = capture (inside);
+                const auto now = quickCapture (inside);
                 shareOffExpected = differingShare (now, expected);
                 shareOffOther = differingShare (now, other);
                 return shareOffExpected < 0.02 && shareOffExpected < shareOffOther;
@@ -1050,7 +1050,10 @@ inline juce::String describeSlotRows (const ProgramRun& run, WindowLayout& layou
 /** Waits until a SLOT row shows so on the screen; false when it never does. */
 inline bool waitForSlotRowLook (ProgramRun& run, WindowLayout& layout, int row, RowLook look)
 {
-    return run.waitUntil ([&] { return rowLookOnScreen (run, layout.slotRowBounds (row)) == look; });
+    const auto window = run.mainWindow();
+    return run.waitUntil (
+        [&]
+        { return rowLookOf (quickCapture (layout.slotRowBounds (row) + window.bounds.getPosition())) == look; });
 }
 
 } // namespace glorvak::test

@@ -3,6 +3,7 @@
 // Screenshots of the drags go to $GLORVAK_SCREENSHOTS when it is set.
 
 #include "program/ProgramSteps.h"
+#include "support/XServerQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F (ProgramTest, DraggedRowShowsItselfUnderThePointer)
         ASSERT_TRUE (run.waitUntil (
             [&]
             {
-                shown = capture (row);
+                shown = quickCapture (row);
                 return shown.isValid() && brightnessOf (shown).brightest >= 0.5f;
             }))
             << "the row shows its name";
@@ -139,19 +140,13 @@ TEST_F (ProgramTest, DraggedRowShowsItselfUnderThePointer)
         // Where the image is now: it was found as soon as it held the pointer, and may have
         // been on its way to its place under it then.
         const auto imageBounds = [&]
-        {
-            for (const auto& w : run.visibleWindows())
-                if (w.id == dragImage.id)
-                    return w.bounds;
-
-            return dragImage.bounds;
-        };
+        { return xserver::viewableBoundsOf (dragImage.id).value_or (dragImage.bounds); };
         juce::Image seen, rowNow;
         const auto showsRow = run.waitUntil (
             [&]
             {
-                seen = capture (imageBounds());
-                rowNow = capture (row);
+                seen = quickCapture (imageBounds());
+                rowNow = quickCapture (row);
                 return seen.isValid() && rowNow.isValid() && showsTheRow (seen, shown) &&
                        shareOffTheBackground (seen, rowNow, background) <= 0.1;
             });

@@ -1179,7 +1179,7 @@ std::vector<ProgramRun::MenuLine> ProgramRun::readMenuLines (const ProgramWindow
     waitForCondition (
         [&]
         {
-            shown = capture (popup.bounds);
+            shown = quickCapture (popup.bounds);
             ++captures;
             painted = showsMenuFrame (shown, popup.bounds);
             return painted || !isShown (popup);

@@ -2,8 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,11 @@ Answer ask (Question&& question, Answer withoutDisplay = {})
 {
     return (::Window)id.getLargeIntValue();
 }
+
+struct ImageDestroyer
+{
+    void operator() (XImage* image) const { XDestroyImage (image); }
+};
 
 struct PropertyFreer
 {
@@ -211,6 +218,49 @@ std::optional<juce::Point<int>> pointerPosition()
                 return std::nullopt;
 
             return juce::Point<int> (x, y);
+        });
+}
+
+juce::Image screenImage (juce::Rectangle<int> area)
+{
+    return ask<juce::Image> (
+        [area] (::Display* display)
+        {
+            const auto screen = DefaultScreen (display);
+            const auto onScreen =
+                area.getIntersection ({DisplayWidth (display, screen), DisplayHeight (display, screen)});
+
+            if (onScreen.isEmpty())
+                return juce::Image();
+
+            const std::unique_ptr<XImage, ImageDestroyer> pixels (XGetImage (
+                display, RootWindow (display, screen), onScreen.getX(), onScreen.getY(),
+                (unsigned int)onScreen.getWidth(), (unsigned int)onScreen.getHeight(), AllPlanes, ZPixmap));
+
+            // Xvfb's screen of depth 24 keeps a pixel in 32 bits, 0x00RRGGBB, in the processor's
+            // order; any other layout is not what the window tests run on.
+            const auto* visual = DefaultVisual (display, screen);
+
+            if (pixels == nullptr || pixels->bits_per_pixel != 32 || pixels->byte_order != LSBFirst ||
+                juce::ByteOrder::isBigEndian() || visual->red_mask != 0xff0000 ||
+                visual->green_mask != 0xff00 || visual->blue_mask != 0xff)
+                return juce::Image();
+
+            juce::Image image (juce::Image::RGB, onScreen.getWidth(), onScreen.getHeight(), false);
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < onScreen.getHeight(); ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::uint8*> (pixels->data) +
+                                  (size_t)y * (size_t)pixels->bytes_per_line;
+                auto* line = data.getLinePointer (y);
+
+                // Blue, green and red come first in both, each pixel of the image in 3 bytes.
+                for (int x = 0; x < onScreen.getWidth(); ++x)
+                    std::memcpy (line + (size_t)x * (size_t)data.pixelStride, row + (size_t)x * 4, 3);
+            }
+
+            return image;
         });
 }
 

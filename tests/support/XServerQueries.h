@@ -1,7 +1,7 @@
 #pragma once
 
 // What the X server shows (windows of a process, a window's place and name, the pointer, the
-// active window), asked on a connection of the test program's own. These are the questions the
+// active window, the screen's pixels), asked on a connection of the test program's own. These are the questions the
 // window tests ask over and over while they wait. Each used to start xdotool or xwininfo, and
 // starting them took about a sixth of the window tests' CPU on a two-core machine. The answers
 // are the ones those tools give, so that the waits see what they saw.
@@ -33,6 +33,11 @@ juce::String nameOf (const juce::String& windowId);
 
 /** Where the pointer is on the screen; nothing without a display. */
 std::optional<juce::Point<int>> pointerPosition();
+
+/** What the screen shows in an area, read at once (XGetImage of the root window, whose image holds
+    what every window on it shows); cut to the screen, invalid when nothing of the area is on it.
+    A read takes milliseconds: see ScreenCapture.h for when that is too soon. */
+juce::Image screenImage (juce::Rectangle<int> area);
 
 /** The window the window manager has active (_NET_ACTIVE_WINDOW of the root, as "xdotool
     getactivewindow"); empty when it names none. */

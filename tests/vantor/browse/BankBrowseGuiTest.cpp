@@ -1050,7 +1050,7 @@ TEST (BankBrowseWindow, ASelectedRowShowsOneOrangeAfterAnotherWindowAndATooltip)
     juce::Image shown;
     const auto allAccent = [&]
     {
-        shown = capture (ground);
+        shown = quickCapture (ground);
 
         for (int y = 0; y < shown.getHeight(); ++y)
             for (int x = 0; x < shown.getWidth(); ++x)

@@ -673,7 +673,7 @@ TEST_F (SlotViewsGuiTest, CalculatedBpmKeptWithYesAndUndoneWithNo)
     highlight, which nothing else in a field is drawn in. */
 bool screenShowsSelection (juce::TextEditor& field)
 {
-    const auto image = capture (field.getScreenBounds());
+    const auto image = quickCapture (field.getScreenBounds());
     int orange = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
