@@ -4,7 +4,6 @@
 #include "common/BeatChoices.h"
 #include "common/SettingsKey.h"
 #include "common/reader/Mpg123DynamicLibraryHandle.h"
-#include "common/reader/qm/FFmpegSourceReader.h"
 #include "vantor/dataset/ErrorKind.h"
 #include "vantor/ui/IconSvgs.h"
 
@@ -26,11 +25,9 @@ struct SetUpBeforeMain
         quelbix::Mpg123DynamicLibraryHandle::getLibraryName();
         quelbix::Mpg123DynamicLibraryHandle::getInstance();
 
-        // The decoder library needs no start-up or shut-down of its own; only its logging and
-        // its largest allocation are set before any reader can use it.
-        qm::WindowsMediaCodec::FFmpegSourceReader::configureLibrary();
-
-        // Not touched here: the application-information record reads the user's folders from
+        // Not touched here: FFmpeg, loaded and set up when a file first needs it
+        // (FFmpegLibrary.h), has no start-up or shut-down of its own. Nor the
+        // application-information record, which reads the user's folders from
         // the environment when first asked, after main (a test program's main points HOME at a
         // private folder first); it is never destroyed, because the usage statistics' exit hook
         // still writes "$shutdown" into its log folder. The usage-statistics state is built when

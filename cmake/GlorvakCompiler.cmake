@@ -25,6 +25,11 @@ if(GLORVAK_SANITIZE)
     target_link_options(glorvak_build_settings INTERFACE ${GLORVAK_SANITIZER_FLAGS})
 endif()
 
+# A program records only the shared libraries it calls. A test program that links the tests'
+# encoders (FFmpeg) but never reaches them then does not load FFmpeg's hundred-odd libraries at
+# each of its starts, as the program does not (common/reader/qm/FFmpegLibrary.h).
+target_link_options(glorvak_build_settings INTERFACE LINKER:--as-needed)
+
 # lld links the many test programs, which all carry JUCE and, in the sanitizer build, its debug
 # information, in a fraction of the time of the default linker. The default stays when lld is
 # missing.

@@ -15,13 +15,11 @@
 
 #include <gmock/gmock.h>
 
-extern "C"
-{
-#include <libavutil/log.h>
-}
+#include "common/reader/qm/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
 
 namespace
@@ -304,12 +302,25 @@ TEST (ProgramStaticData, LeakInTheChildIsSeen)
 }
 
 //==============================================================================
-TEST (ProgramStaticData, IsSetUpBeforeMainWithTheDecoderLibraryQuiet)
+TEST (ProgramStaticData, IsSetUpBeforeMainWithoutLoadingFFmpegWhichComesQuietWhenFirstAskedFor)
 {
-    // Nothing in this test program has opened a reader: the set-up silenced the library.
     EXPECT_TRUE (ProgramStaticData::isSetUp());
-    EXPECT_EQ (av_log_get_level(), AV_LOG_QUIET);
     EXPECT_EQ (quelbix::Mpg123DynamicLibraryHandle::getLibraryName(), "libmpg123.so.0");
+
+    // This program is linked as the application is, and nothing in it has opened a reader.
+    const auto ffmpegIsMapped = []
+    { return juce::File ("/proc/self/maps").loadFileAsString().contains ("/libavformat.so."); };
+    EXPECT_FALSE (ffmpegIsMapped()) << "the program's start loaded FFmpeg";
+
+    ASSERT_NE (qm::WindowsMediaCodec::FFmpegLibrary::get(), nullptr);
+    EXPECT_TRUE (ffmpegIsMapped());
+    const auto avutilName = "libavutil.so." + std::to_string (LIBAVUTIL_VERSION_MAJOR);
+    auto* avutil = dlopen (avutilName.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE (avutil, nullptr);
+    const auto logLevel = reinterpret_cast<int (*)()> (dlsym (avutil, "av_log_get_level"));
+    ASSERT_NE (logLevel, nullptr);
+    EXPECT_EQ (logLevel(), AV_LOG_QUIET);
+    dlclose (avutil);
 }
 
 TEST (ProgramStaticData, BeatChoicesAreTheSevenOfferedNumbers)

@@ -3,7 +3,7 @@
 #include "common/reader/FileReader/FileReadAac.h"
 #include "common/reader/FileReader/FileReadAlac.h"
 #include "common/reader/Mp4AtomParser.h"
-#include "common/reader/qm/FFmpegSourceReader.h"
+#include "common/reader/qm/FFmpegLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +19,10 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The decoder library set up as the program sets it up (quiet, bounded allocations); the
-    // readers' own reports of refused files on standard output would only slow the run down.
-    qm::WindowsMediaCodec::FFmpegSourceReader::configureLibrary();
+    // The decoder library loaded and set up as the program sets it up (quiet, bounded
+    // allocations) before the first input; the readers' own reports of refused files on standard
+    // output would only slow the run down.
+    qm::WindowsMediaCodec::FFmpegLibrary::get();
 
     if (std::freopen ("/dev/null", "w", stdout) == nullptr)
         return 0;

@@ -11,7 +11,7 @@
 #include "common/reader/FileReader/FileReadFlac.h"
 #include "common/reader/FileReader/FileReadMp3.h"
 #include "common/reader/FileReader/FileReadWav.h"
-#include "common/reader/qm/FFmpegSourceReader.h"
+#include "common/reader/qm/FFmpegLibrary.h"
 
 #include <cmath>
 #include <cstdio>
@@ -158,9 +158,10 @@ void openThroughFactory (const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The decoder library set up as the program sets it up (quiet, bounded allocations); the
-    // readers' own reports of refused files on standard output would only slow the run down.
-    qm::WindowsMediaCodec::FFmpegSourceReader::configureLibrary();
+    // The decoder library loaded and set up as the program sets it up (quiet, bounded
+    // allocations) before the first input; the readers' own reports of refused files on standard
+    // output would only slow the run down.
+    qm::WindowsMediaCodec::FFmpegLibrary::get();
 
     if (std::freopen ("/dev/null", "w", stdout) == nullptr)
         return 0;

@@ -1,17 +1,9 @@
 #include "common/reader/qm/FFmpegSourceReader.h"
 
+#include "common/reader/qm/FFmpegLibrary.h"
 #include "common/reader/qm/JuceIMFByteStream.h"
 
 #include <cmath>
-#include <mutex>
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
 
 namespace qm::WindowsMediaCodec
 {
@@ -35,6 +27,12 @@ constexpr int maxPacketsPerChunk = 4096;
 constexpr int maxConcealedFrames = 16384;
 
 constexpr AVRational hundredNs{1, 10000000};
+
+/** FFmpeg's functions: a reader exists only once they are loaded (Factory::create). */
+const FFmpegLibrary& ffmpeg()
+{
+    return *FFmpegLibrary::get();
+}
 
 juce::int16 floatToInt16 (double value) noexcept
 {
@@ -62,50 +60,37 @@ void interleave (const AVFrame& decoded, bool planar, int outChannels, juce::int
 
 void FFmpegSourceReader::Deleters::operator() (AVIOContext* context) const
 {
-    av_freep (&context->buffer);
-    avio_context_free (&context);
+    ffmpeg().av_freep (&context->buffer);
+    ffmpeg().avio_context_free (&context);
 }
 
 void FFmpegSourceReader::Deleters::operator() (AVFormatContext* context) const
 {
-    avformat_close_input (&context);
+    ffmpeg().avformat_close_input (&context);
 }
 
 void FFmpegSourceReader::Deleters::operator() (AVCodecContext* context) const
 {
-    avcodec_free_context (&context);
+    ffmpeg().avcodec_free_context (&context);
 }
 
 void FFmpegSourceReader::Deleters::operator() (AVPacket* p) const
 {
-    av_packet_free (&p);
+    ffmpeg().av_packet_free (&p);
 }
 
 void FFmpegSourceReader::Deleters::operator() (AVFrame* f) const
 {
-    av_frame_free (&f);
-}
-
-void FFmpegSourceReader::configureLibrary()
-{
-    // A few KB of hostile MP4 can declare sample tables that make the demuxer ask for hundreds of
-    // MB at once. No audio file the program reads needs a single block anywhere near this (the
-    // index of a 4 GB file is tens of MB), so such a file fails to open instead.
-    constexpr size_t maxSingleAllocation = 256 * 1024 * 1024;
-
-    static std::once_flag once;
-    std::call_once (once,
-                    []
-                    {
-                        av_log_set_level (AV_LOG_QUIET);
-                        av_max_alloc (maxSingleAllocation);
-                    });
+    ffmpeg().av_frame_free (&f);
 }
 
 std::unique_ptr<ISourceReader> FFmpegSourceReader::Factory::create (JuceIMFByteStream& stream,
                                                                     int audioTrackId)
 {
-    configureLibrary();
+    // Without FFmpeg's libraries no file of these formats can be read, as with one it cannot open.
+    if (FFmpegLibrary::get() == nullptr)
+        return nullptr;
+
     std::unique_ptr<FFmpegSourceReader> reader (new FFmpegSourceReader (stream, audioTrackId));
 
     if (!reader->openInput())
@@ -168,20 +153,21 @@ int64_t FFmpegSourceReader::seekCallback (void* opaque, int64_t offset, int when
 
 bool FFmpegSourceReader::openInput()
 {
-    auto* buffer = static_cast<juce::uint8*> (av_malloc (ioBufferSize));
+    auto* buffer = static_cast<juce::uint8*> (ffmpeg().av_malloc (ioBufferSize));
 
     if (buffer == nullptr)
         return false;
 
-    io.reset (avio_alloc_context (buffer, ioBufferSize, 0, this, readCallback, nullptr, seekCallback));
+    io.reset (
+        ffmpeg().avio_alloc_context (buffer, ioBufferSize, 0, this, readCallback, nullptr, seekCallback));
 
     if (io == nullptr)
     {
-        av_free (buffer);
+        ffmpeg().av_free (buffer);
         return false;
     }
 
-    auto* context = avformat_alloc_context();
+    auto* context = ffmpeg().avformat_alloc_context();
 
     if (context == nullptr)
         return false;
@@ -190,16 +176,16 @@ bool FFmpegSourceReader::openInput()
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     AVDictionary* options = nullptr;
-    av_dict_set (&options, "format_whitelist", formatWhitelist, 0);
-    const auto result = avformat_open_input (&context, nullptr, nullptr, &options);
-    av_dict_free (&options);
+    ffmpeg().av_dict_set (&options, "format_whitelist", formatWhitelist, 0);
+    const auto result = ffmpeg().avformat_open_input (&context, nullptr, nullptr, &options);
+    ffmpeg().av_dict_free (&options);
 
     if (result < 0) // the context is freed then
         return false;
 
     format.reset (context);
-    packet.reset (av_packet_alloc());
-    frame.reset (av_frame_alloc());
+    packet.reset (ffmpeg().av_packet_alloc());
+    frame.reset (ffmpeg().av_frame_alloc());
     return packet != nullptr && frame != nullptr;
 }
 
@@ -224,7 +210,7 @@ ISourceReader::Result FFmpegSourceReader::selectAudioStream (MediaType& type)
     for (unsigned int i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = (int)i == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
-    if (!containerDescribesStream() && avformat_find_stream_info (format.get(), nullptr) < 0)
+    if (!containerDescribesStream() && ffmpeg().avformat_find_stream_info (format.get(), nullptr) < 0)
         return failed;
 
     if (const auto result = openDecoder(); result != ok)
@@ -279,20 +265,20 @@ ISourceReader::Result FFmpegSourceReader::openDecoder()
     if (std::find (std::begin (allowedCodecs), std::end (allowedCodecs), id) == std::end (allowedCodecs))
         return failed;
 
-    const auto* codec = avcodec_find_decoder (id);
+    const auto* codec = ffmpeg().avcodec_find_decoder (id);
 
     if (codec == nullptr)
         return failed;
 
-    decoder.reset (avcodec_alloc_context3 (codec));
+    decoder.reset (ffmpeg().avcodec_alloc_context3 (codec));
 
-    if (decoder == nullptr || avcodec_parameters_to_context (decoder.get(), stream->codecpar) < 0)
+    if (decoder == nullptr || ffmpeg().avcodec_parameters_to_context (decoder.get(), stream->codecpar) < 0)
         return failed;
 
     // Without it the decoder cannot shift timestamps past the priming samples it drops.
     decoder->pkt_timebase = stream->time_base;
 
-    return avcodec_open2 (decoder.get(), codec, nullptr) < 0 ? outputTypeNotSet : ok;
+    return ffmpeg().avcodec_open2 (decoder.get(), codec, nullptr) < 0 ? outputTypeNotSet : ok;
 }
 
 ISourceReader::Result FFmpegSourceReader::getDuration (juce::int64& duration)
@@ -303,9 +289,9 @@ ISourceReader::Result FFmpegSourceReader::getDuration (juce::int64& duration)
     const auto* stream = format->streams[streamIndex];
 
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        duration = av_rescale_q (stream->duration, stream->time_base, hundredNs);
+        duration = ffmpeg().av_rescale_q (stream->duration, stream->time_base, hundredNs);
     else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        duration = av_rescale_q (format->duration, AV_TIME_BASE_Q, hundredNs);
+        duration = ffmpeg().av_rescale_q (format->duration, AV_TIME_BASE_Q, hundredNs);
     else
         return failed;
 
@@ -315,7 +301,7 @@ ISourceReader::Result FFmpegSourceReader::getDuration (juce::int64& duration)
 ISourceReader::Result FFmpegSourceReader::flush()
 {
     if (decoder != nullptr)
-        avcodec_flush_buffers (decoder.get());
+        ffmpeg().avcodec_flush_buffers (decoder.get());
 
     chunkReady = false;
     corruptPacketsInRow = 0;
@@ -328,10 +314,10 @@ ISourceReader::Result FFmpegSourceReader::setCurrentPosition (juce::int64 time)
         return failed;
 
     const auto* stream = format->streams[streamIndex];
-    const auto target = av_rescale_q (time, hundredNs, stream->time_base);
+    const auto target = ffmpeg().av_rescale_q (time, hundredNs, stream->time_base);
 
-    if (av_seek_frame (format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file (format.get(), streamIndex, INT64_MIN, target, INT64_MAX, 0) < 0)
+    if (ffmpeg().av_seek_frame (format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        ffmpeg().avformat_seek_file (format.get(), streamIndex, INT64_MIN, target, INT64_MAX, 0) < 0)
         return invalidPosition;
 
     // A fresh decoder rather than a flushed one: flushing keeps some state (the last window
@@ -386,7 +372,7 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
             return ok;
         }
 
-        const auto received = avcodec_receive_frame (decoder.get(), frame.get());
+        const auto received = ffmpeg().avcodec_receive_frame (decoder.get(), frame.get());
 
         if (received == 0)
         {
@@ -395,7 +381,7 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
             if (hasAudio)
                 frameToChunk (*frame, chunk);
 
-            av_frame_unref (frame.get());
+            ffmpeg().av_frame_unref (frame.get());
 
             if (hasAudio)
             {
@@ -421,12 +407,12 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
             return ok;
         }
 
-        const auto read = av_read_frame (format.get(), packet.get());
+        const auto read = ffmpeg().av_read_frame (format.get(), packet.get());
 
         if (read == AVERROR_EOF)
         {
             inputEnded = true;
-            avcodec_send_packet (decoder.get(), nullptr);
+            ffmpeg().avcodec_send_packet (decoder.get(), nullptr);
             continue;
         }
 
@@ -435,14 +421,14 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
 
         if (packet->stream_index != streamIndex)
         {
-            av_packet_unref (packet.get());
+            ffmpeg().av_packet_unref (packet.get());
             continue;
         }
 
         const auto packetTime = packet->pts;
         const auto packetDuration = packet->duration;
-        const auto sent = avcodec_send_packet (decoder.get(), packet.get());
-        av_packet_unref (packet.get());
+        const auto sent = ffmpeg().avcodec_send_packet (decoder.get(), packet.get());
+        ffmpeg().av_packet_unref (packet.get());
 
         if (sent < 0 && sent != AVERROR (EAGAIN))
         {
@@ -454,7 +440,8 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
             auto frames = (juce::int64)lastFrameLength;
 
             if (packetDuration > 0 && output.sampleRate > 0)
-                frames = av_rescale_q (packetDuration, stream->time_base, AVRational{1, output.sampleRate});
+                frames = ffmpeg().av_rescale_q (packetDuration, stream->time_base,
+                                                AVRational{1, output.sampleRate});
 
             silenceToChunk ((int)juce::jlimit ((juce::int64)1, (juce::int64)maxConcealedFrames, frames),
                             packetTime != AV_NOPTS_VALUE ? toHundredNs (packetTime) : nextTimestamp, chunk);
@@ -467,7 +454,7 @@ ISourceReader::Result FFmpegSourceReader::decodeNextChunk (Chunk& chunk)
 
 juce::int64 FFmpegSourceReader::toHundredNs (juce::int64 streamTime) const
 {
-    return av_rescale_q (streamTime, format->streams[streamIndex]->time_base, hundredNs);
+    return ffmpeg().av_rescale_q (streamTime, format->streams[streamIndex]->time_base, hundredNs);
 }
 
 void FFmpegSourceReader::frameToChunk (const AVFrame& decoded, Chunk& chunk)
@@ -487,7 +474,7 @@ void FFmpegSourceReader::frameToChunk (const AVFrame& decoded, Chunk& chunk)
 
     auto* out = static_cast<juce::int16*> (chunk.bytes.getData());
     const auto sampleFormat = (AVSampleFormat)decoded.format;
-    const bool planar = av_sample_fmt_is_planar (sampleFormat) != 0;
+    const bool planar = ffmpeg().av_sample_fmt_is_planar (sampleFormat) != 0;
 
     if (decoded.ch_layout.nb_channels <= 0)
     {
@@ -495,7 +482,7 @@ void FFmpegSourceReader::frameToChunk (const AVFrame& decoded, Chunk& chunk)
     }
     else
     {
-        switch (av_get_packed_sample_fmt (sampleFormat))
+        switch (ffmpeg().av_get_packed_sample_fmt (sampleFormat))
         {
             case AV_SAMPLE_FMT_U8:
                 interleave<juce::uint8> (decoded, planar, output.numChannels, out,

@@ -29,8 +29,6 @@ WindowsMediaAudioFormat::WindowsMediaAudioFormat (const juce::String& name,
     : juce::AudioFormat (name, extensions)
     , factory (std::move (f))
 {
-    // Before any file is probed.
-    WindowsMediaCodec::FFmpegSourceReader::configureLibrary();
 }
 
 WindowsMediaAudioFormat::~WindowsMediaAudioFormat() = default;
