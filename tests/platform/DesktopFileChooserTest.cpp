@@ -28,12 +28,15 @@ juce::File writeScript (const juce::File& file, const juce::String& body)
     return file;
 }
 
-/** The test program's children that have ended but were never reaped. */
+/** The test program's children that have ended but were never reaped, but for JUCE's own: when
+    the test program starts, JUCE asks gsettings for the desktop's theme and lets go of the child
+    if the answer takes more than 200 ms, as it does on a busy machine. The program reaps those
+    (ForgottenChildReaper); this test program does not, and they are none of the chooser's. */
 std::vector<pid_t> defunctChildren()
 {
     std::vector<pid_t> defunct;
     for (const auto& child : platform::childProcessesOf (getpid()))
-        if (child.state == 'Z')
+        if (child.state == 'Z' && child.name != "gsettings")
             defunct.push_back (child.pid);
     return defunct;
 }
