@@ -7,6 +7,7 @@
 #include "common/audiofile/AudioFileToolsStereoWav24Writer.h"
 #include "common/audiofile/AudioFileToolsVerifiedOutputFile.h"
 #include "common/audiofile/PositionableAudioSourceImpl.h"
+#include "common/reader/RegularFileInputStream.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -334,8 +335,8 @@ juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> fr
     if (frames.isEmpty() || frames.getStart() < 0 || source == destination)
         return "parameter";
 
-    auto input = std::make_unique<juce::FileInputStream> (source);
-    if (input->failedToOpen())
+    auto input = quelbix::RegularFileInputStream::open (source);
+    if (input == nullptr)
         return "read";
 
     VerifiedOutputFile output (destination, openOutput, VerifiedOutputFile::Sync::byWhoeverNamesIt);

@@ -2,6 +2,7 @@
 
 #include "common/audiofile/AudioFileTools.h"
 #include "common/player/AlsaPlayback.h"
+#include "common/reader/RegularFileInputStream.h"
 
 #include <cmath>
 
@@ -232,7 +233,7 @@ bool AudioPlayer::loadSource (const juce::URL& url, bool useSampleReaders)
     std::unique_ptr<juce::InputSource> input;
 
     if (url.isLocalFile())
-        input = std::make_unique<juce::FileInputSource> (url.getLocalFile());
+        input = std::make_unique<quelbix::RegularFileInputSource> (url.getLocalFile());
     else
         input = std::make_unique<juce::URLInputSource> (url);
 

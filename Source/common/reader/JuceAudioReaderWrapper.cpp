@@ -1,5 +1,6 @@
 #include "common/reader/JuceAudioReaderWrapper.h"
 
+#include "common/reader/RegularFileInputStream.h"
 #include "common/reader/qm/JuceWindowsMediaAudioFormat.h"
 #include "common/reader/qm/WindowsMediaAudioFormat.h"
 
@@ -83,9 +84,9 @@ bool JuceAudioReaderWrapper::open (const juce::String& path)
     if (format == nullptr)
         return false;
 
-    auto in = std::make_unique<juce::FileInputStream> (juce::File (path));
+    auto in = RegularFileInputStream::open (juce::File (path));
 
-    if (in->failedToOpen())
+    if (in == nullptr)
         return false;
 
     reader.reset (format->createReaderFor (in.release(), true));

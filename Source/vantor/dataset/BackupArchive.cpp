@@ -1,5 +1,7 @@
 #include "vantor/dataset/BackupArchive.h"
 
+#include "common/reader/RegularFileInputStream.h"
+
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/ByteProgress.h"
 #include "vantor/dataset/DiskSync.h"
@@ -190,7 +192,8 @@ ErrorKind BackupArchive::collectEntries (const WyxModel& model, const WyxBankCol
     {
         const auto name = entryNameOf (file, dataFolder);
 
-        if (!file.existsAsFile() || name.isEmpty())
+        // libzip opens the file itself: a FIFO there would hold the backup until a writer came.
+        if (!quelbix::isRegularFile (file) || name.isEmpty())
             return false;
 
         // Two SLOTs naming one WAV (never made by the program) need it only once.

@@ -1,5 +1,7 @@
 #include "vantor/dataset/SampleFiles.h"
 
+#include "common/reader/RegularFileInputStream.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <exception>
@@ -15,9 +17,9 @@ juce::File getSamplesFolder (const juce::File& folder)
 
 bool readWavFileInfo (const juce::File& wavFile, WyxSlotFileInfo& info)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (wavFile);
+    auto stream = quelbix::RegularFileInputStream::open (wavFile);
 
-    if (!stream->openedOk())
+    if (stream == nullptr)
         return false;
 
     juce::WavAudioFormat wav;

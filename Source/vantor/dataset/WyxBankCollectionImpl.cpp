@@ -1,6 +1,7 @@
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 
 #include "common/AppInfo.h"
+#include "common/reader/RegularFileInputStream.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/JsonFileStore.h"
@@ -220,7 +221,7 @@ bool WyxBankCollectionImpl::keepOverflowAside (const juce::Array<juce::var>& ban
             const auto name = slotObject.getProperty (slotkeys::fileName, {}).toString();
             const auto source = findSampleFile (samplesFolder, name);
 
-            if (source.existsAsFile() &&
+            if (quelbix::isRegularFile (source) &&
                 !source.copyFileTo (getBareChildFile (asideSamples, source.getFileName())))
                 return false;
         }

@@ -2,6 +2,7 @@
 
 #include "common/AppInfo.h"
 #include "common/UnicodeNormalisation.h"
+#include "common/reader/RegularFileInputStream.h"
 #include "vantor/dataset/BpmLimits.h"
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/FrameTime.h"
@@ -135,7 +136,8 @@ bool WyxSlotImpl::importFromReader (std::unique_ptr<common::AudioFileTools::Open
     {
         reader.reset();
 
-        if (!source.existsAsFile() || !source.copyFileTo (staging))
+        // A FIFO in place of the file would hold the copy until a writer came.
+        if (!quelbix::isRegularFile (source) || !source.copyFileTo (staging))
         {
             staging.deleteFile();
             return false;
@@ -262,7 +264,7 @@ bool WyxSlotImpl::copyFrom (const WyxSlot* other)
     if (otherFile != juce::File())
     {
         // The program's own WAVs are copied as they are on disk, without decoding.
-        if (folder == juce::File() || !otherFile.existsAsFile())
+        if (folder == juce::File() || !quelbix::isRegularFile (otherFile))
             return false;
 
         const auto samplesFolder = getSamplesFolder (folder);

@@ -1,5 +1,7 @@
 #include "common/player/AudioPlayer.h"
 #include "support/MessagePump.h"
+#include "support/NonRegularPaths.h"
+#include "support/ScratchFolder.h"
 #include "support/TestAudioOutput.h"
 
 #include <gtest/gtest.h>
@@ -224,5 +226,51 @@ TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
     // Only the one successful load announced itself.
     glorvak::test::deliverQueuedMessages();
     EXPECT_EQ (log.playingAtMessage.size(), 1u);
+}
+
+using glorvak::test::NonRegularPath;
+
+struct NonRegularLoad
+{
+    const char* what;
+    NonRegularPath kind;
+    const char* name;
+    bool useSampleReaders;
+};
+
+const NonRegularLoad nonRegularLoads[] = {
+    {"a folder named as a FLAC, through JUCE's readers", NonRegularPath::folder, "x.flac", false},
+    {"a folder named as a WAV, through JUCE's readers", NonRegularPath::folder, "x.wav", false},
+    {"a folder named as a FLAC, through the sample readers", NonRegularPath::folder, "x.flac", true},
+    {"a FIFO named as a WAV, through JUCE's readers", NonRegularPath::fifo, "x.wav", false},
+    {"a FIFO named as a WAV, through the sample readers", NonRegularPath::fifo, "x.wav", true},
+    {"a FIFO named as a FLAC, through the sample readers", NonRegularPath::fifo, "x.flac", true},
+    {"a link to /dev/zero named as a FLAC, through JUCE's readers", NonRegularPath::linkToDevZero, "x.flac",
+     false},
+};
+
+// A folder, FIFO or device in place of the file: the load fails as for a file that does not read,
+// and returns. A folder went to JUCE's FLAC reader, which read nothing for ever, and a FIFO held
+// the open until a writer came.
+TEST_F (AudioPlayerTest, AFolderFifoOrDeviceFailsToLoadAndNothingWaits)
+{
+    std::vector<AudioPlayer::Failure> failures;
+    player->setFailureCallback ([&] (AudioPlayer::Failure failure) { failures.push_back (failure); });
+
+    for (const auto& c : nonRegularLoads)
+    {
+        SCOPED_TRACE (c.what);
+        glorvak::test::ScratchFolder scratch;
+        const auto path = scratch.child (c.name);
+
+        ASSERT_TRUE (makeNonRegularPath (c.kind, path));
+
+        failures.clear();
+        testing::internal::CaptureStdout();
+        player->load (juce::URL (path), c.useSampleReaders);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{AudioPlayer::Failure::loadFailed});
+        EXPECT_TRUE (player->getCurrentUrl().isEmpty());
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "vantor/dataset/BackupArchive.h"
 
+#include "support/NonRegularPaths.h"
 #include "support/WholeSetFixtures.h"
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 #include "vantor/dataset/WyxModelImpl.h"
@@ -540,6 +541,25 @@ TEST (BackupArchiveWrite, AMissingSampleFailsBeforeTheOldArchiveIsTouched)
 
     EXPECT_EQ (backUp (data.folder, zipFile), "notfound");
     EXPECT_EQ (zipFile.loadFileAsString(), "the old archive");
+}
+
+// libzip opens each file itself: a FIFO at a sample's place held the backup until a writer came.
+TEST (BackupArchiveWrite, AFolderFifoOrDeviceInPlaceOfASampleIsAMissingSample)
+{
+    for (const auto kind : {NonRegularPath::folder, NonRegularPath::fifo, NonRegularPath::linkToDevZero})
+    {
+        SCOPED_TRACE ((int)kind);
+        ScratchFolder scratch;
+        const DataFolder data (scratch.child ("data"));
+        const auto zipFile = scratch.child ("backup.zip");
+        zipFile.replaceWithText ("the old archive");
+        const auto sample = data.folder.getChildFile ("bankcollection/samples/Clap.wav");
+        ASSERT_TRUE (sample.deleteFile());
+        ASSERT_TRUE (makeNonRegularPath (kind, sample));
+
+        EXPECT_EQ (backUp (data.folder, zipFile), "notfound");
+        EXPECT_EQ (zipFile.loadFileAsString(), "the old archive");
+    }
 }
 
 TEST (BackupArchiveWrite, CancelAtEveryPollKeepsTheOldArchiveAndLeavesNoTemporaryFile)

@@ -2,6 +2,7 @@
 #include "vantor/dataset/UnitFolder.h"
 #include "vantor/dataset/UnitImport.h"
 
+#include "support/NonRegularPaths.h"
 #include "support/SmallDrive.h"
 #include "support/WholeSetFixtures.h"
 #include "vantor/dataset/Leftovers.h"
@@ -186,6 +187,24 @@ TEST (UnitExport, AMissingSampleOrAFailedSwapLeavesTheUnitUntouched)
         EXPECT_EQ (
             f.volume.getChildFile ("Quorvane").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
             1);
+    }
+}
+
+// A folder, FIFO or device at a WAV's place is a missing sample: nothing waits on it, and the unit
+// stays as it was.
+TEST (UnitExport, AFolderFifoOrDeviceInPlaceOfASampleIsAMissingSample)
+{
+    for (const auto kind : {NonRegularPath::folder, NonRegularPath::fifo, NonRegularPath::linkToDevZero})
+    {
+        SCOPED_TRACE ((int)kind);
+        Fixture f;
+        const auto sample = f.data.getChildFile ("model/samples/Kick(3).wav");
+        ASSERT_TRUE (sample.deleteFile());
+        ASSERT_TRUE (makeNonRegularPath (kind, sample));
+        const auto before = snapshotOf (f.volume);
+
+        EXPECT_EQ (exportFrom (f.data, f.volume), "notfound");
+        EXPECT_EQ (snapshotOf (f.volume), before);
     }
 }
 

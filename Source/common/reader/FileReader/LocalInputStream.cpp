@@ -31,16 +31,7 @@ LocalInputStream::~LocalInputStream() = default;
 
 bool LocalInputStream::open()
 {
-    inner.reset();
-
-    if (file.isDirectory())
-        return false;
-
-    auto candidate = std::make_unique<juce::FileInputStream> (file);
-
-    if (candidate->openedOk())
-        inner = std::move (candidate);
-
+    inner = RegularFileInputStream::open (file);
     return inner != nullptr;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/reader/RegularFileInputStream.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quelbix
@@ -9,7 +11,8 @@ namespace quelbix
 juce::String resolveReparsePoint (const juce::String& path);
 
 // The file itself, after resolving links in its path, with its size taken once at construction.
-// Without an open inner stream every operation reads nothing.
+// Without an open inner stream (also when the path is no regular file) every operation reads
+// nothing.
 class LocalInputStream : public juce::InputStream
 {
 public:
@@ -30,7 +33,7 @@ public:
 private:
     juce::File file;
     juce::int64 fileSize = 0;
-    std::unique_ptr<juce::FileInputStream> inner;
+    std::unique_ptr<RegularFileInputStream> inner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalInputStream)
 };

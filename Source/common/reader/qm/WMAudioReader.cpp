@@ -1,5 +1,7 @@
 #include "common/reader/qm/WMAudioReader.h"
 
+#include "common/reader/RegularFileInputStream.h"
+
 #include <cmath>
 
 namespace qm::WindowsMediaCodec
@@ -184,6 +186,9 @@ juce::int64 WMAudioReader::sampleAtTime (juce::int64 timestamp) const
 
 juce::String WMAudioReader::getFileName() const
 {
+    if (auto* file = dynamic_cast<quelbix::RegularFileInputStream*> (input))
+        return file->getFile().getFileName().quoted();
+
     if (auto* file = dynamic_cast<juce::FileInputStream*> (input))
         return file->getFile().getFileName().quoted();
 
