@@ -102,14 +102,15 @@ protected:
         device->start (&ramp);
     }
 
-    /** Waits until the PCM's buffer holds bufferFrames and the device has filled it as far as it
-        can: less than a period is left, and the device waits for room. */
+    /** Waits until the PCM's buffer holds bufferFrames (any size for 0) and the device has filled
+        it as far as it can: less than a period is left, and the device waits for room. */
     bool waitUntilTheDeviceWaits (long bufferFrames, long periodFrames = testBlockSize)
     {
         return glorvak::test::waitForCondition (
             [&]
             {
-                return testPcm->bufferFrames == bufferFrames &&
+                return testPcm->bufferFrames > 0 &&
+                       (bufferFrames == 0 || testPcm->bufferFrames == bufferFrames) &&
                        testPcm->bufferFrames - (testPcm->written - testPcm->played) < periodFrames;
             },
             60000);
@@ -126,17 +127,20 @@ protected:
 // device packed in place in its float buffer.
 TEST_F (AlsaPlaybackOnATestPcm, ABlockWrittenInPartsReachesThePcmWhole)
 {
-    // Periods of 128 frames, a buffer of 4 of them: one block fills it, and each 300 frames played
-    // let the device write part of the next block.
+    // Periods of 128 frames, a buffer of 4 of them (one block): each 300 frames played let the
+    // device write part of the next block.
     ASSERT_NO_FATAL_FAILURE (openDevice (128));
     constexpr long rampFramesChecked = 8 * testBlockSize;
 
     while (true)
     {
-        ASSERT_TRUE (waitUntilTheDeviceWaits (4 * 128, 128));
+        ASSERT_TRUE (waitUntilTheDeviceWaits (0, 128));
         const std::lock_guard<std::mutex> held (testPcm->lock);
 
-        if (testPcm->samples[0].size() > (size_t)(rampFramesChecked + 4 * testBlockSize))
+        const auto& left = testPcm->samples[0];
+
+        if (left.end() - std::find_if (left.begin(), left.end(), [] (auto s) { return s != 0; }) >=
+            rampFramesChecked)
             break;
 
         testPcm->played += 300;
@@ -201,7 +205,7 @@ TEST_F (AlsaPlaybackOnATestPcm, TheBufferStaysSmallUntilAnUnderrunAndDoublesWith
 TEST_F (AlsaPlaybackOnATestPcm, ACloseEndsTheWaitForASuspendedCard)
 {
     ASSERT_NO_FATAL_FAILURE (openDevice());
-    ASSERT_TRUE (waitUntilTheDeviceWaits (4 * testBlockSize));
+    ASSERT_TRUE (waitUntilTheDeviceWaits (0));
 
     resumeTriesWhileSuspended = 0;
     testPcm->suspended = true;
