@@ -32,7 +32,7 @@
 //   resumes at its next byte (JUCE's blocking write never resumes one);
 // - a suspended card is asked to resume once per slice between looks at threadShouldExit
 //   (recover), where snd_pcm_recover asks once a second for as long as it stays suspended;
-// - the buffer starts at JUCE's 4 periods and doubles on each underrun, up to maxBufferMs
+// - the buffer starts at JUCE's 4 periods and grows by half on each underrun, up to maxBufferMs
 //   (growBuffer), with the latency following it;
 // - the xrun count and the latency are atomic, for the message thread to read while the device runs;
 // - open() takes a thread still running but not yet called back after 5 s for late, not failed;
@@ -474,7 +474,7 @@ public:
     }
 
     // After an underrun, where the PCM has to be prepared anew anyway (through ALSA's pulse plug-in
-    // that makes a new stream, which plays nothing for a while), the buffer doubles, up to
+    // that makes a new stream, which plays nothing for a while), the buffer grows by half, up to
     // maxBufferMs, for the rest of the PCM's life. It starts as small as JUCE's, so that a press
     // waits behind as little as there, and grows only where the thread cannot keep it filled (a
     // busy machine), so that it runs dry rarely there. False when it holds the most already, or
@@ -485,7 +485,7 @@ public:
             return false;
 
         const auto periodsBefore = periodsWanted;
-        periodsWanted = jmin (periodsRunning * 2, periodsLimit);
+        periodsWanted = jmin (periodsRunning * 3 / 2, periodsLimit);
 
         if (setParameters (requestedRate, numChannelsRunning, requestedPeriodSize))
             return true;

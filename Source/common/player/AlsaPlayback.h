@@ -21,7 +21,7 @@ namespace common::player
     Its buffer is JUCE's, 4 periods of a block, so that a press, a stop or a switch waits behind
     as little queued sound as with JUCE's device. Where the thread cannot keep that filled (a busy
     machine) the buffer runs dry, and through a sound server each such underrun costs a new stream
-    that plays nothing for a while: so each underrun doubles the buffer, up to 200 ms, for the
+    that plays nothing for a while: so each underrun grows the buffer by half, up to 200 ms, for the
     rest of the device's life, and getOutputLatencyInSamples() and getXRunCount() follow it (the
     latency changes before the count, both safe to read on the message thread).
 

@@ -253,6 +253,14 @@ int main (int argc, char** argv)
     if (!recording.waitUntilRecording (60000))
         return 2;
 
+    // Each stream the pulse plug-in makes anew (after an underrun, of either device) is a new
+    // sink-input: JUCE's device counts only the underruns its write meets, not those its look at
+    // the room before the write meets, so this tells what its count leaves out.
+    PulseAudioServer::StreamEvents events (server);
+
+    if (!events.waitUntilListening (60000))
+        return 2;
+
     Device juceDevice, ourDevice;
     juceDevice.name = "JUCE's ALSA device   ";
     ourDevice.name = "the player's device  ";
@@ -267,11 +275,21 @@ int main (int argc, char** argv)
         if (!waitFor ([&] { return device->tone.blocks.load() >= 200; }, 60000))
             std::cerr << device->name << ": the server played nothing" << std::endl;
 
+    for (auto* device : {&juceDevice, &ourDevice})
+        if (auto* open = device->manager.getCurrentAudioDevice())
+            std::cout << device->name << ": " << open->getXRunCount() << " underrun(s) before the first press"
+                      << std::endl;
+
+    const auto streamsBefore = events.newSinkInputs().size();
+
     for (int round = 0; round < rounds; ++round)
     {
         playRound (juceDevice, recording);
         playRound (ourDevice, recording);
     }
+
+    std::cout << "streams made anew during the rounds, both devices: "
+              << events.newSinkInputs().size() - streamsBefore << std::endl;
 
     print (juceDevice);
     print (ourDevice);

@@ -170,13 +170,13 @@ TEST_F (AlsaPlaybackOnATestPcm, ABlockWrittenInPartsReachesThePcmWhole)
 
 // The buffer is JUCE's 4 periods of a block while the device keeps it filled: what a press puts
 // in waits behind as little as with JUCE's own device. Each underrun (the device fell behind, as
-// on a busy machine) doubles it, up to 200 ms, and the latency the device reports follows it.
-TEST_F (AlsaPlaybackOnATestPcm, TheBufferStaysSmallUntilAnUnderrunAndDoublesWithEachUpTo200Ms)
+// on a busy machine) grows it by half, up to 200 ms, and the latency the device reports follows it.
+TEST_F (AlsaPlaybackOnATestPcm, TheBufferStaysSmallUntilAnUnderrunAndGrowsWithEachUpTo200Ms)
 {
     ASSERT_NO_FATAL_FAILURE (openDevice());
 
     // 200 ms at 44100 Hz is 17.2 blocks of 512 frames: the most is 18.
-    const int periodsAfterUnderruns[] = {4, 8, 16, 18, 18};
+    const int periodsAfterUnderruns[] = {4, 6, 9, 13, 18, 18};
 
     for (int underruns = 0; underruns < (int)std::size (periodsAfterUnderruns); ++underruns)
     {
@@ -195,7 +195,7 @@ TEST_F (AlsaPlaybackOnATestPcm, TheBufferStaysSmallUntilAnUnderrunAndDoublesWith
     }
 
     const std::lock_guard<std::mutex> held (testPcm->lock);
-    EXPECT_EQ (testPcm->bufferSizes, (std::vector<long>{4 * 512, 8 * 512, 16 * 512, 18 * 512}))
+    EXPECT_EQ (testPcm->bufferSizes, (std::vector<long>{4 * 512, 6 * 512, 9 * 512, 13 * 512, 18 * 512}))
         << "a buffer of the most size is set only once";
 }
 
