@@ -275,6 +275,22 @@ juce::int64 PulseAudioServer::Recording::firstLoudFrame (juce::int64 from, int t
     return -1;
 }
 
+juce::int64 PulseAudioServer::Recording::endOfLoudFrames (juce::int64 from, juce::int64 to,
+                                                          int threshold) const
+{
+    juce::FileInputStream in (file);
+    auto end = juce::jmax ((juce::int64)0, from);
+
+    if (!in.openedOk() || !in.setPosition (end * 2))
+        return end;
+
+    for (auto frame = end; frame < to && !in.isExhausted(); ++frame)
+        if (std::abs ((int)in.readShort()) >= threshold)
+            end = frame + 1;
+
+    return end;
+}
+
 int PulseAudioServer::Recording::peakLevel (juce::int64 from, juce::int64 to) const
 {
     juce::FileInputStream in (file);

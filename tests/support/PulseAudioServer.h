@@ -98,6 +98,10 @@ public:
         /** The first frame at or after `from` whose level reaches `threshold` (of 32767), or -1. */
         juce::int64 firstLoudFrame (juce::int64 from, int threshold = loudLevel) const;
 
+        /** The frame after the last one within [from, to) whose level reaches `threshold`, or
+            `from` when none does: where a sound that was playing at `from` ended. */
+        juce::int64 endOfLoudFrames (juce::int64 from, juce::int64 to, int threshold = loudLevel) const;
+
         /** The loudest level (of 32767) within [from, to). */
         int peakLevel (juce::int64 from, juce::int64 to) const;
 

@@ -20,19 +20,27 @@
   ==============================================================================
 */
 
-// A copy of JUCE 7.0.5's ALSA device (juce_audio_devices/native/juce_linux_ALSA.cpp), under the
-// ISC licence above, kept as JUCE wrote it (laid out by the program's .clang-format) apart from:
-// - playback only: no input device, no "ALSA HW" type of sound cards; the type lists ALSA's PCM
-//   devices as JUCE's "ALSA" type does;
-// - the buffer holds alsaPlaybackBufferMs rather than 4 periods (setParameters);
-// - the PCM is opened non-blocking, and the thread waits for room in it in short slices between
-//   looks at threadShouldExit (writeBlock), so that no write ever blocks without bound;
+// A copy of JUCE 7.0.5's ALSA device (juce_audio_devices/native/juce_linux_ALSA.cpp), under the ISC
+// licence above. Its code stands as JUCE wrote it, names and layout alike (the formatter is off
+// below), so that a diff against JUCE's file shows only these changes:
+// - the namespace, the includes, and a copy of JUCE's module-private SampleRateHelpers;
+// - playback only: the type lists no input devices, so its input side is never opened (it stands
+//   unused);
+// - the output PCM is opened non-blocking, and writeToOutputDevice waits for room in it in slices
+//   of waitSliceMs between looks at threadShouldExit, so that no write waits without bound (a sound
+//   server with a suspended sink takes nothing for as long as it stays so); a block cut short
+//   resumes at its next byte (JUCE's blocking write never resumes one);
+// - a suspended card is asked to resume once per slice between looks at threadShouldExit
+//   (recover), where snd_pcm_recover asks once a second for as long as it stays suspended;
+// - the buffer starts at JUCE's 4 periods and grows by half on each underrun, up to maxBufferMs
+//   (growBuffer), with the latency following it;
+// - the xrun count and the latency are atomic, for the message thread to read while the device runs;
 // - open() takes a thread still running but not yet called back after 5 s for late, not failed;
 // - close() ends the thread without a deadline (stopThread (-1)) instead of closing the PCM under
-//   it after 400 ms and killing it after 6 s;
-// - the xrun count is atomic, for the message thread to read while the device runs;
-// - the namespace, JUCE's logging macros left out, and the list of sample rates to try copied in
-//   from JUCE's module-private SampleRateHelpers.
+//   it after 400 ms and killing it after 6 s; endThread() does that alone, for the player to end
+//   the thread before the device manager takes the locks it holds (endAlsaPlaybackThread);
+// - only the "ALSA" type of PCM devices is made (createAlsaPlaybackType), whose thread keeps the
+//   name "JUCE ALSA".
 
 #include "common/player/AlsaPlayback.h"
 
@@ -43,33 +51,27 @@
 #include <cmath>
 #include <vector>
 
+// clang-format off
 namespace common::player
-{
-namespace
 {
 using namespace juce;
 
-// How long the device's thread waits for room in the PCM before it looks again at whether it
-// should end: the longest a close waits for it, beside the block it may be rendering.
-constexpr int alsaPlaybackWaitSliceMs = 50;
+// JUCE's juce_SampleRateHelpers.cpp, private to its module.
+namespace SampleRateHelpers
+{
 
-// How much the PCM's buffer holds: more than the thread waits for the CPU on a busy machine, and
-// little enough that a press is heard at once (the blocks queued before it play first).
-constexpr double alsaPlaybackBufferMs = 200.0;
-
-// JUCE's SampleRateHelpers::getAllSampleRates (juce_SampleRateHelpers.cpp), which is private to
-// its module: 8000, 11025 and 12000 Hz and their doublings up to 768 kHz, in order.
-const std::vector<double>& getAllAlsaPlaybackSampleRates()
+static inline const std::vector<double>& getAllSampleRates()
 {
     static auto sampleRates = []
     {
         std::vector<double> result;
-        constexpr double baseRates[] = {8000.0, 11025.0, 12000.0};
+        constexpr double baseRates[] = { 8000.0, 11025.0, 12000.0 };
         constexpr double maxRate = 768000.0;
 
         for (auto rate : baseRates)
             for (; rate <= maxRate; rate *= 2)
-                result.insert (std::upper_bound (result.begin(), result.end(), rate), rate);
+                result.insert (std::upper_bound (result.begin(), result.end(), rate),
+                               rate);
 
         return result;
     }();
@@ -77,24 +79,51 @@ const std::vector<double>& getAllAlsaPlaybackSampleRates()
     return sampleRates;
 }
 
-void getAlsaPlaybackSampleRates (snd_pcm_t* handle, Array<double>& rates)
+} // namespace SampleRateHelpers
+
+namespace
+{
+
+#ifndef JUCE_ALSA_LOGGING
+ #define JUCE_ALSA_LOGGING 0
+#endif
+
+#if JUCE_ALSA_LOGGING
+ #define JUCE_ALSA_LOG(dbgtext)   { juce::String tempDbgBuf ("ALSA: "); tempDbgBuf << dbgtext; Logger::writeToLog (tempDbgBuf); DBG (tempDbgBuf); }
+ #define JUCE_CHECKED_RESULT(x)   (logErrorMessage (x, __LINE__))
+
+ static int logErrorMessage (int err, int lineNum)
+ {
+    if (err < 0)
+        JUCE_ALSA_LOG ("Error: line " << lineNum << ": code " << err << " (" << snd_strerror (err) << ")");
+
+    return err;
+ }
+#else
+ #define JUCE_ALSA_LOG(x)         {}
+ #define JUCE_CHECKED_RESULT(x)   (x)
+#endif
+
+#define JUCE_ALSA_FAILED(x)  failed (x)
+
+static void getDeviceSampleRates (snd_pcm_t* handle, Array<double>& rates)
 {
     snd_pcm_hw_params_t* hwParams;
     snd_pcm_hw_params_alloca (&hwParams);
 
-    for (const auto rateToTry : getAllAlsaPlaybackSampleRates())
+    for (const auto rateToTry : SampleRateHelpers::getAllSampleRates())
     {
-        if (snd_pcm_hw_params_any (handle, hwParams) >= 0 &&
-            snd_pcm_hw_params_test_rate (handle, hwParams, (unsigned int)rateToTry, 0) == 0)
+        if (snd_pcm_hw_params_any (handle, hwParams) >= 0
+             && snd_pcm_hw_params_test_rate (handle, hwParams, (unsigned int) rateToTry, 0) == 0)
         {
             rates.addIfNotAlreadyThere (rateToTry);
         }
     }
 }
 
-void getAlsaPlaybackNumChannels (snd_pcm_t* handle, unsigned int* minChans, unsigned int* maxChans)
+static void getDeviceNumChannels (snd_pcm_t* handle, unsigned int* minChans, unsigned int* maxChans)
 {
-    snd_pcm_hw_params_t* params;
+    snd_pcm_hw_params_t *params;
     snd_pcm_hw_params_alloca (&params);
 
     if (snd_pcm_hw_params_any (handle, params) >= 0)
@@ -102,33 +131,67 @@ void getAlsaPlaybackNumChannels (snd_pcm_t* handle, unsigned int* minChans, unsi
         snd_pcm_hw_params_get_channels_min (params, minChans);
         snd_pcm_hw_params_get_channels_max (params, maxChans);
 
+        JUCE_ALSA_LOG ("getDeviceNumChannels: " << (int) *minChans << " " << (int) *maxChans);
+
         // some virtual devices (dmix for example) report 10000 channels , we have to clamp these values
         *maxChans = jmin (*maxChans, 256u);
         *minChans = jmin (*minChans, *maxChans);
     }
+    else
+    {
+        JUCE_ALSA_LOG ("getDeviceNumChannels failed");
+    }
 }
 
-void getAlsaPlaybackProperties (const String& deviceID, unsigned int& minChansOut, unsigned int& maxChansOut,
-                                Array<double>& rates)
+static void getDeviceProperties (const String& deviceID,
+                                 unsigned int& minChansOut,
+                                 unsigned int& maxChansOut,
+                                 unsigned int& minChansIn,
+                                 unsigned int& maxChansIn,
+                                 Array<double>& rates,
+                                 bool testOutput,
+                                 bool testInput)
 {
-    minChansOut = maxChansOut = 0;
+    minChansOut = maxChansOut = minChansIn = maxChansIn = 0;
 
     if (deviceID.isEmpty())
         return;
 
-    snd_pcm_t* pcmHandle;
+    JUCE_ALSA_LOG ("getDeviceProperties(" << deviceID.toUTF8().getAddress() << ")");
 
-    if (snd_pcm_open (&pcmHandle, deviceID.toUTF8().getAddress(), SND_PCM_STREAM_PLAYBACK,
-                      SND_PCM_NONBLOCK) >= 0)
+    snd_pcm_info_t* info;
+    snd_pcm_info_alloca (&info);
+
+    if (testOutput)
     {
-        getAlsaPlaybackNumChannels (pcmHandle, &minChansOut, &maxChansOut);
-        getAlsaPlaybackSampleRates (pcmHandle, rates);
+        snd_pcm_t* pcmHandle;
 
-        snd_pcm_close (pcmHandle);
+        if (JUCE_CHECKED_RESULT (snd_pcm_open (&pcmHandle, deviceID.toUTF8().getAddress(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK)) >= 0)
+        {
+            getDeviceNumChannels (pcmHandle, &minChansOut, &maxChansOut);
+            getDeviceSampleRates (pcmHandle, rates);
+
+            snd_pcm_close (pcmHandle);
+        }
+    }
+
+    if (testInput)
+    {
+        snd_pcm_t* pcmHandle;
+
+        if (JUCE_CHECKED_RESULT (snd_pcm_open (&pcmHandle, deviceID.toUTF8(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) >= 0))
+        {
+            getDeviceNumChannels (pcmHandle, &minChansIn, &maxChansIn);
+
+            if (rates.size() == 0)
+                getDeviceSampleRates (pcmHandle, rates);
+
+            snd_pcm_close (pcmHandle);
+        }
     }
 }
 
-void ensureMinimumNumAlsaPlaybackBitsSet (BigInteger& chans, int minNumChans)
+static void ensureMinimumNumBitsSet (BigInteger& chans, int minNumChans)
 {
     int i = 0;
 
@@ -136,18 +199,35 @@ void ensureMinimumNumAlsaPlaybackBitsSet (BigInteger& chans, int minNumChans)
         chans.setBit (i++);
 }
 
-void silentAlsaPlaybackErrorHandler (const char*, int, const char*, int, const char*, ...) {}
+static void silentErrorHandler (const char*, int, const char*, int, const char*,...) {}
+
+// How long the thread waits for room in the PCM, or for a suspended card, before it looks again at
+// whether it should end: the longest a close waits for it, beside the block it may be rendering.
+constexpr int waitSliceMs = 50;
+
+// The most the PCM's buffer grows to after underruns (ALSADevice::growBuffer): more than the thread
+// waits for the CPU on a busy machine.
+constexpr double maxBufferMs = 200.0;
 
 //==============================================================================
-class AlsaPlaybackPcm
+class ALSADevice
 {
 public:
-    explicit AlsaPlaybackPcm (const String& devID)
-        : deviceID (devID)
+    ALSADevice (const String& devID, bool forInput)
+        : handle (nullptr),
+          bitDepth (16),
+          numChannelsRunning (0),
+          latency (0),
+          deviceID (devID),
+          isInput (forInput),
+          isInterleaved (true)
     {
-        // Non-blocking: the thread waits for room itself, in slices it can leave (writeBlock).
-        int err = snd_pcm_open (&handle, deviceID.toUTF8(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        JUCE_ALSA_LOG ("snd_pcm_open (" << deviceID.toUTF8().getAddress() << ", forInput=" << (int) forInput << ")");
 
+        int err = snd_pcm_open (&handle, deviceID.toUTF8(),
+                                forInput ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                                // the output thread waits for room itself (writeToOutputDevice)
+                                forInput ? SND_PCM_ASYNC : SND_PCM_NONBLOCK);
         if (err < 0)
         {
             if (-err == EBUSY)
@@ -155,21 +235,37 @@ public:
             else if (-err == ENOENT)
                 error << "The device \"" << deviceID << "\" is not available.";
             else
-                error << "Could not open output device \"" << deviceID << "\": " << snd_strerror (err) << " ("
-                      << err << ")";
+                error << "Could not open " << (forInput ? "input" : "output") << " device \"" << deviceID
+                      << "\": " << snd_strerror(err) << " (" << err << ")";
+
+            JUCE_ALSA_LOG ("snd_pcm_open failed; " << error);
         }
     }
 
-    ~AlsaPlaybackPcm()
+    ~ALSADevice()
+    {
+        closeNow();
+    }
+
+    void closeNow()
     {
         if (handle != nullptr)
+        {
             snd_pcm_close (handle);
+            handle = nullptr;
+        }
     }
 
     bool setParameters (unsigned int sampleRate, int numChannels, int bufferSize)
     {
         if (handle == nullptr)
             return false;
+
+        JUCE_ALSA_LOG ("ALSADevice::setParameters(" << deviceID << ", "
+                         << (int) sampleRate << ", " << numChannels << ", " << bufferSize << ")");
+
+        requestedRate = sampleRate;
+        requestedPeriodSize = bufferSize;
 
         snd_pcm_hw_params_t* hwParams;
         snd_pcm_hw_params_alloca (&hwParams);
@@ -182,8 +278,7 @@ public:
             return false;
         }
 
-        if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_INTERLEAVED) >=
-            0) // works better for plughw..
+        if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0) // works better for plughw..
             isInterleaved = true;
         else if (snd_pcm_hw_params_set_access (handle, hwParams, SND_PCM_ACCESS_RW_NONINTERLEAVED) >= 0)
             isInterleaved = false;
@@ -193,34 +288,32 @@ public:
             return false;
         }
 
-        enum
-        {
-            isFloatBit = 1 << 16,
-            isLittleEndianBit = 1 << 17,
-            onlyUseLower24Bits = 1 << 18
-        };
+        enum { isFloatBit = 1 << 16, isLittleEndianBit = 1 << 17, onlyUseLower24Bits = 1 << 18 };
 
-        const int formatsToTry[] = {SND_PCM_FORMAT_FLOAT_LE, 32 | isFloatBit | isLittleEndianBit,
-                                    SND_PCM_FORMAT_FLOAT_BE, 32 | isFloatBit,
-                                    SND_PCM_FORMAT_S32_LE,   32 | isLittleEndianBit,
-                                    SND_PCM_FORMAT_S32_BE,   32,
-                                    SND_PCM_FORMAT_S24_3LE,  24 | isLittleEndianBit,
-                                    SND_PCM_FORMAT_S24_3BE,  24,
-                                    SND_PCM_FORMAT_S24_LE,   32 | isLittleEndianBit | onlyUseLower24Bits,
-                                    SND_PCM_FORMAT_S16_LE,   16 | isLittleEndianBit,
-                                    SND_PCM_FORMAT_S16_BE,   16};
+        const int formatsToTry[] = { SND_PCM_FORMAT_FLOAT_LE,   32 | isFloatBit | isLittleEndianBit,
+                                     SND_PCM_FORMAT_FLOAT_BE,   32 | isFloatBit,
+                                     SND_PCM_FORMAT_S32_LE,     32 | isLittleEndianBit,
+                                     SND_PCM_FORMAT_S32_BE,     32,
+                                     SND_PCM_FORMAT_S24_3LE,    24 | isLittleEndianBit,
+                                     SND_PCM_FORMAT_S24_3BE,    24,
+                                     SND_PCM_FORMAT_S24_LE,     32 | isLittleEndianBit | onlyUseLower24Bits,
+                                     SND_PCM_FORMAT_S16_LE,     16 | isLittleEndianBit,
+                                     SND_PCM_FORMAT_S16_BE,     16 };
         bitDepth = 0;
 
         for (int i = 0; i < numElementsInArray (formatsToTry); i += 2)
         {
-            if (snd_pcm_hw_params_set_format (handle, hwParams, (_snd_pcm_format)formatsToTry[i]) >= 0)
+            if (snd_pcm_hw_params_set_format (handle, hwParams, (_snd_pcm_format) formatsToTry [i]) >= 0)
             {
-                const int type = formatsToTry[i + 1];
+                const int type = formatsToTry [i + 1];
                 bitDepth = type & 255;
 
-                converter.reset (
-                    createConverter (bitDepth, (type & isFloatBit) != 0, (type & isLittleEndianBit) != 0,
-                                     (type & onlyUseLower24Bits) != 0, numChannels, isInterleaved));
+                converter.reset (createConverter (isInput, bitDepth,
+                                                  (type & isFloatBit) != 0,
+                                                  (type & isLittleEndianBit) != 0,
+                                                  (type & onlyUseLower24Bits) != 0,
+                                                  numChannels,
+                                                  isInterleaved));
                 break;
             }
         }
@@ -228,50 +321,59 @@ public:
         if (bitDepth == 0)
         {
             error = "device doesn't support a compatible PCM format";
+            JUCE_ALSA_LOG ("Error: " + error);
             return false;
         }
 
         int dir = 0;
-        // JUCE asks for 4 periods. A preview needs no low latency, and a buffer that short runs
-        // dry whenever the thread waits for the CPU a little (a busy machine): through ALSA's pulse
-        // plug-in each underrun re-creates the server's stream, which then plays nothing for about
-        // 2 s. The buffer holds alsaPlaybackBufferMs instead.
-        unsigned int periods = (unsigned int)jmax (
-            4, roundToInt (std::ceil (alsaPlaybackBufferMs * sampleRate / (1000.0 * jmax (1, bufferSize)))));
-        snd_pcm_uframes_t samplesPerPeriod = (snd_pcm_uframes_t)bufferSize;
+        unsigned int periods = (unsigned int) periodsWanted;
+        snd_pcm_uframes_t samplesPerPeriod = (snd_pcm_uframes_t) bufferSize;
 
-        if (failed (snd_pcm_hw_params_set_rate_near (handle, hwParams, &sampleRate, nullptr)) ||
-            failed (snd_pcm_hw_params_set_channels (handle, hwParams, (unsigned int)numChannels)) ||
-            failed (snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir)) ||
-            failed (snd_pcm_hw_params_set_period_size_near (handle, hwParams, &samplesPerPeriod, &dir)) ||
-            failed (snd_pcm_hw_params (handle, hwParams)))
+        if (JUCE_ALSA_FAILED (snd_pcm_hw_params_set_rate_near (handle, hwParams, &sampleRate, nullptr))
+            || JUCE_ALSA_FAILED (snd_pcm_hw_params_set_channels (handle, hwParams, (unsigned int ) numChannels))
+            || JUCE_ALSA_FAILED (snd_pcm_hw_params_set_periods_near (handle, hwParams, &periods, &dir))
+            || JUCE_ALSA_FAILED (snd_pcm_hw_params_set_period_size_near (handle, hwParams, &samplesPerPeriod, &dir))
+            || JUCE_ALSA_FAILED (snd_pcm_hw_params (handle, hwParams)))
         {
             return false;
         }
 
         snd_pcm_uframes_t frames = 0;
 
-        if (failed (snd_pcm_hw_params_get_period_size (hwParams, &frames, &dir)) ||
-            failed (snd_pcm_hw_params_get_periods (hwParams, &periods, &dir)))
+        if (JUCE_ALSA_FAILED (snd_pcm_hw_params_get_period_size (hwParams, &frames, &dir))
+             || JUCE_ALSA_FAILED (snd_pcm_hw_params_get_periods (hwParams, &periods, &dir)))
             latency = 0;
         else
-            latency =
-                (int)frames * ((int)periods - 1); // (this is the method JACK uses to guess the latency..)
+            latency = (int) frames * ((int) periods - 1); // (this is the method JACK uses to guess the latency..)
+
+        periodsRunning = (int) periods;
+        periodsLimit = jmax (4, (int) std::ceil (maxBufferMs * sampleRate / (1000.0 * jmax ((snd_pcm_uframes_t) 1, frames))));
+
+        JUCE_ALSA_LOG ("frames: " << (int) frames << ", periods: " << (int) periods
+                          << ", samplesPerPeriod: " << (int) samplesPerPeriod);
 
         snd_pcm_sw_params_t* swParams;
         snd_pcm_sw_params_alloca (&swParams);
         snd_pcm_uframes_t boundary;
 
-        if (failed (snd_pcm_sw_params_current (handle, swParams)) ||
-            failed (snd_pcm_sw_params_get_boundary (swParams, &boundary)) ||
-            failed (snd_pcm_sw_params_set_silence_threshold (handle, swParams, 0)) ||
-            failed (snd_pcm_sw_params_set_silence_size (handle, swParams, boundary)) ||
-            failed (snd_pcm_sw_params_set_start_threshold (handle, swParams, samplesPerPeriod)) ||
-            failed (snd_pcm_sw_params_set_stop_threshold (handle, swParams, boundary)) ||
-            failed (snd_pcm_sw_params (handle, swParams)))
+        if (JUCE_ALSA_FAILED (snd_pcm_sw_params_current (handle, swParams))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params_get_boundary (swParams, &boundary))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params_set_silence_threshold (handle, swParams, 0))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params_set_silence_size (handle, swParams, boundary))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params_set_start_threshold (handle, swParams, samplesPerPeriod))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params_set_stop_threshold (handle, swParams, boundary))
+            || JUCE_ALSA_FAILED (snd_pcm_sw_params (handle, swParams)))
         {
             return false;
         }
+
+       #if JUCE_ALSA_LOGGING
+        // enable this to dump the config of the devices that get opened
+        snd_output_t* out;
+        snd_output_stdio_attach (&out, stderr, 0);
+        snd_pcm_hw_params_dump (hwParams, out);
+        snd_pcm_sw_params_dump (swParams, out);
+       #endif
 
         numChannelsRunning = numChannels;
 
@@ -279,18 +381,19 @@ public:
     }
 
     //==============================================================================
-    // Writes a block, waiting for room in slices of alsaPlaybackWaitSliceMs between looks at
-    // whether the thread should end: a sound server whose sink is suspended takes nothing for as
-    // long as it stays so. Returns false when the PCM cannot be written (a card gone), which ends
-    // the thread as it does JUCE's; true also when the thread was told to end mid-block.
-    bool writeBlock (AudioBuffer<float>& outputChannelBuffer, const int numSamples, Thread& thread)
+    // Writes a block in as many parts as the non-blocking PCM takes, waiting for room in slices of
+    // waitSliceMs between looks at whether the thread should end. False when the PCM cannot be
+    // written (a card gone), which ends the thread; true also when the thread was told to end
+    // mid-block.
+    bool writeToOutputDevice (AudioBuffer<float>& outputChannelBuffer, const int numSamples, Thread& thread)
     {
         jassert (numChannelsRunning <= outputChannelBuffer.getNumChannels());
         float* const* const data = outputChannelBuffer.getArrayOfWritePointers();
+        snd_pcm_sframes_t numDone = 0;
 
         if (isInterleaved)
         {
-            scratch.ensureSize ((size_t)((int)sizeof (float) * numSamples * numChannelsRunning), false);
+            scratch.ensureSize ((size_t) ((int) sizeof (float) * numSamples * numChannelsRunning), false);
 
             for (int i = 0; i < numChannelsRunning; ++i)
                 converter->convertSamples (scratch.getData(), i, data[i], 0, numSamples);
@@ -301,85 +404,162 @@ public:
                 converter->convertSamples (data[i], data[i], numSamples);
         }
 
-        const auto bytesPerFrame = (size_t)snd_pcm_frames_to_bytes (handle, 1);
-        int framesDone = 0;
+        // Each channel has been packed in place to the PCM's sample size: a part resumes that many
+        // bytes on per frame done, not that many floats.
+        const auto bytesPerFrame = (size_t) snd_pcm_frames_to_bytes (handle, 1);
+        const auto bytesPerSample = (size_t) snd_pcm_samples_to_bytes (handle, 1);
+        void* channels[256];
 
-        while (framesDone < numSamples)
+        for (snd_pcm_sframes_t framesDone = 0; framesDone < numSamples; framesDone += jmax ((snd_pcm_sframes_t) 0, numDone))
         {
             if (thread.threadShouldExit())
                 return true;
 
-            const auto ready = snd_pcm_wait (handle, alsaPlaybackWaitSliceMs);
+            numDone = snd_pcm_wait (handle, waitSliceMs);
 
-            if (ready == 0)
-                continue;
-
-            if (ready < 0)
+            if (numDone > 0)
             {
-                if (ready == -EPIPE)
-                    ++underrunCount;
+                const auto framesLeft = (snd_pcm_uframes_t) (numSamples - framesDone);
 
-                if (failed (snd_pcm_recover (handle, ready, 1 /* silent */)))
-                    return false;
+                if (isInterleaved)
+                {
+                    numDone = snd_pcm_writei (handle, addBytesToPointer (scratch.getData(), bytesPerFrame * (size_t) framesDone), framesLeft);
+                }
+                else
+                {
+                    for (int i = 0; i < numChannelsRunning; ++i)
+                        channels[i] = addBytesToPointer (data[i], bytesPerSample * (size_t) framesDone);
 
-                continue;
-            }
-
-            const auto framesLeft = (snd_pcm_uframes_t)(numSamples - framesDone);
-            snd_pcm_sframes_t numDone;
-
-            if (isInterleaved)
-            {
-                numDone = snd_pcm_writei (
-                    handle, addBytesToPointer (scratch.getData(), bytesPerFrame * (size_t)framesDone),
-                    framesLeft);
-            }
-            else
-            {
-                // The converter wrote each channel in place, one sample per frame.
-                void* channels[256];
-
-                for (int i = 0; i < numChannelsRunning; ++i)
-                    channels[i] = data[i] + framesDone;
-
-                numDone = snd_pcm_writen (handle, channels, framesLeft);
+                    numDone = snd_pcm_writen (handle, channels, framesLeft);
+                }
             }
 
             if (numDone == -EAGAIN)
+                thread.wait (1); // ready, and still no room: never spin on it
+            else if (numDone < 0 && ! recover ((int) numDone, thread))
+                return false;
+        }
+
+        return true;
+    }
+
+    // snd_pcm_recover, but for two things. An underrun grows the buffer (growBuffer). And a card
+    // that stays suspended is asked to resume once per slice between looks at threadShouldExit,
+    // where snd_pcm_recover asks once a second for as long as it stays so, and a close would wait
+    // on it. True when the PCM can take blocks again, or the thread should end.
+    bool recover (int err, Thread& thread)
+    {
+        if (err == -EPIPE)
+        {
+            const auto grown = growBuffer();
+            underrunCount++; // after the latency: whoever sees the count sees the buffer that follows it
+
+            if (grown)
+                return true;
+        }
+        else if (err == -ESTRPIPE)
+        {
+            while ((err = snd_pcm_resume (handle)) == -EAGAIN)
             {
-                // Ready, and still no room: never spin on it.
-                thread.wait (1);
-                continue;
+                thread.wait (waitSliceMs);
+
+                if (thread.threadShouldExit())
+                    return true;
             }
 
-            if (numDone < 0)
-            {
-                if (numDone == -(EPIPE))
-                    ++underrunCount;
+            return err >= 0 || ! JUCE_ALSA_FAILED (snd_pcm_prepare (handle));
+        }
 
-                if (failed (snd_pcm_recover (handle, (int)numDone, 1 /* silent */)))
+        return ! JUCE_ALSA_FAILED (snd_pcm_recover (handle, err, 1 /* silent */));
+    }
+
+    // After an underrun, where the PCM has to be prepared anew anyway (through ALSA's pulse plug-in
+    // that makes a new stream, which plays nothing for a while), the buffer grows by half, up to
+    // maxBufferMs, for the rest of the PCM's life. It starts as small as JUCE's, so that a press
+    // waits behind as little as there, and grows only where the thread cannot keep it filled (a
+    // busy machine), so that it runs dry rarely there. False when it holds the most already, or
+    // cannot grow (then as it was).
+    bool growBuffer()
+    {
+        if (periodsRunning >= periodsLimit || JUCE_ALSA_FAILED (snd_pcm_drop (handle)))
+            return false;
+
+        const auto periodsBefore = periodsWanted;
+        periodsWanted = jmin (periodsRunning * 3 / 2, periodsLimit);
+
+        if (setParameters (requestedRate, numChannelsRunning, requestedPeriodSize))
+            return true;
+
+        periodsWanted = periodsBefore;
+        return setParameters (requestedRate, numChannelsRunning, requestedPeriodSize);
+    }
+
+    bool readFromInputDevice (AudioBuffer<float>& inputChannelBuffer, const int numSamples)
+    {
+        jassert (numChannelsRunning <= inputChannelBuffer.getNumChannels());
+        float* const* const data = inputChannelBuffer.getArrayOfWritePointers();
+
+        if (isInterleaved)
+        {
+            scratch.ensureSize ((size_t) ((int) sizeof (float) * numSamples * numChannelsRunning), false);
+            scratch.fillWith (0); // (not clearing this data causes warnings in valgrind)
+
+            auto num = snd_pcm_readi (handle, scratch.getData(), (snd_pcm_uframes_t) numSamples);
+
+            if (num < 0)
+            {
+                if (num == -(EPIPE))
+                    overrunCount++;
+
+                if (JUCE_ALSA_FAILED (snd_pcm_recover (handle, (int) num, 1 /* silent */)))
                     return false;
-
-                continue;
             }
 
-            framesDone += (int)numDone;
+
+            if (num < numSamples)
+                JUCE_ALSA_LOG ("Did not read all samples: num: " << num << ", numSamples: " << numSamples);
+
+            for (int i = 0; i < numChannelsRunning; ++i)
+                converter->convertSamples (data[i], 0, scratch.getData(), i, numSamples);
+        }
+        else
+        {
+            auto num = snd_pcm_readn (handle, (void**) data, (snd_pcm_uframes_t) numSamples);
+
+            if (num < 0)
+            {
+                if (num == -(EPIPE))
+                    overrunCount++;
+
+                if (JUCE_ALSA_FAILED (snd_pcm_recover (handle, (int) num, 1 /* silent */)))
+                    return false;
+            }
+
+            if (num < numSamples)
+                JUCE_ALSA_LOG ("Did not read all samples: num: " << num << ", numSamples: " << numSamples);
+
+            for (int i = 0; i < numChannelsRunning; ++i)
+                converter->convertSamples (data[i], data[i], numSamples);
         }
 
         return true;
     }
 
     //==============================================================================
-    snd_pcm_t* handle = nullptr;
+    snd_pcm_t* handle;
     String error;
-    int bitDepth = 16, numChannelsRunning = 0, latency = 0;
-    // Read by the message thread as the device's xrun count.
-    std::atomic<int> underrunCount{0};
+    int bitDepth, numChannelsRunning;
+    // Read by the message thread while the device runs: the buffer grows on an underrun.
+    std::atomic<int> latency, underrunCount { 0 };
+    int overrunCount = 0;
 
 private:
     //==============================================================================
     String deviceID;
-    bool isInterleaved = true;
+    const bool isInput;
+    bool isInterleaved;
+    unsigned int requestedRate = 0;
+    int requestedPeriodSize = 0, periodsWanted = 4, periodsRunning = 4, periodsLimit = 4;
     MemoryBlock scratch;
     std::unique_ptr<AudioData::Converter> converter;
 
@@ -387,56 +567,55 @@ private:
     template <class SampleType>
     struct ConverterHelper
     {
-        static AudioData::Converter* createConverter (const bool isLittleEndian,
-                                                      const int numInterleavedChannels, bool interleaved)
+        static AudioData::Converter* createConverter (const bool forInput, const bool isLittleEndian, const int numInterleavedChannels, bool interleaved)
         {
             if (interleaved)
-                return create<AudioData::Interleaved> (isLittleEndian, numInterleavedChannels);
+                return create<AudioData::Interleaved> (forInput, isLittleEndian, numInterleavedChannels);
 
-            return create<AudioData::NonInterleaved> (isLittleEndian, numInterleavedChannels);
+            return create<AudioData::NonInterleaved> (forInput, isLittleEndian, numInterleavedChannels);
         }
 
     private:
         template <class InterleavedType>
-        static AudioData::Converter* create (const bool isLittleEndian, const int numInterleavedChannels)
+        static AudioData::Converter* create (const bool forInput, const bool isLittleEndian, const int numInterleavedChannels)
         {
-            using SourceType = AudioData::Pointer<AudioData::Float32, AudioData::NativeEndian,
-                                                  AudioData::NonInterleaved, AudioData::Const>;
+            if (forInput)
+            {
+                using DestType = AudioData::Pointer <AudioData::Float32, AudioData::NativeEndian, AudioData::NonInterleaved, AudioData::NonConst>;
+
+                if (isLittleEndian)
+                    return new AudioData::ConverterInstance <AudioData::Pointer <SampleType, AudioData::LittleEndian, InterleavedType, AudioData::Const>, DestType> (numInterleavedChannels, 1);
+
+                return new AudioData::ConverterInstance <AudioData::Pointer <SampleType, AudioData::BigEndian, InterleavedType, AudioData::Const>, DestType> (numInterleavedChannels, 1);
+            }
+
+            using SourceType = AudioData::Pointer <AudioData::Float32, AudioData::NativeEndian, AudioData::NonInterleaved, AudioData::Const>;
 
             if (isLittleEndian)
-                return new AudioData::ConverterInstance<
-                    SourceType, AudioData::Pointer<SampleType, AudioData::LittleEndian, InterleavedType,
-                                                   AudioData::NonConst>> (1, numInterleavedChannels);
+                return new AudioData::ConverterInstance <SourceType, AudioData::Pointer <SampleType, AudioData::LittleEndian, InterleavedType, AudioData::NonConst>> (1, numInterleavedChannels);
 
-            return new AudioData::ConverterInstance<
-                SourceType,
-                AudioData::Pointer<SampleType, AudioData::BigEndian, InterleavedType, AudioData::NonConst>> (
-                1, numInterleavedChannels);
+            return new AudioData::ConverterInstance <SourceType, AudioData::Pointer <SampleType, AudioData::BigEndian, InterleavedType, AudioData::NonConst>> (1, numInterleavedChannels);
         }
     };
 
-    static AudioData::Converter* createConverter (int bitDepth, bool isFloat, bool isLittleEndian,
-                                                  bool useOnlyLower24Bits, int numInterleavedChannels,
+    static AudioData::Converter* createConverter (bool forInput, int bitDepth,
+                                                  bool isFloat, bool isLittleEndian, bool useOnlyLower24Bits,
+                                                  int numInterleavedChannels,
                                                   bool interleaved)
     {
-        if (isFloat)
-            return ConverterHelper<AudioData::Float32>::createConverter (isLittleEndian,
-                                                                         numInterleavedChannels, interleaved);
-        if (bitDepth == 16)
-            return ConverterHelper<AudioData::Int16>::createConverter (isLittleEndian, numInterleavedChannels,
-                                                                       interleaved);
-        if (bitDepth == 24)
-            return ConverterHelper<AudioData::Int24>::createConverter (isLittleEndian, numInterleavedChannels,
-                                                                       interleaved);
+        JUCE_ALSA_LOG ("format: bitDepth=" << bitDepth << ", isFloat=" << (int) isFloat
+                        << ", isLittleEndian=" << (int) isLittleEndian << ", numChannels=" << numInterleavedChannels);
+
+        if (isFloat)         return ConverterHelper <AudioData::Float32>::createConverter (forInput, isLittleEndian, numInterleavedChannels, interleaved);
+        if (bitDepth == 16)  return ConverterHelper <AudioData::Int16>  ::createConverter (forInput, isLittleEndian, numInterleavedChannels, interleaved);
+        if (bitDepth == 24)  return ConverterHelper <AudioData::Int24>  ::createConverter (forInput, isLittleEndian, numInterleavedChannels, interleaved);
 
         jassert (bitDepth == 32);
 
         if (useOnlyLower24Bits)
-            return ConverterHelper<AudioData::Int24in32>::createConverter (
-                isLittleEndian, numInterleavedChannels, interleaved);
+            return ConverterHelper <AudioData::Int24in32>::createConverter (forInput, isLittleEndian, numInterleavedChannels, interleaved);
 
-        return ConverterHelper<AudioData::Int32>::createConverter (isLittleEndian, numInterleavedChannels,
-                                                                   interleaved);
+        return ConverterHelper <AudioData::Int32>::createConverter (forInput, isLittleEndian, numInterleavedChannels, interleaved);
     }
 
     //==============================================================================
@@ -446,26 +625,34 @@ private:
             return false;
 
         error = snd_strerror (errorNum);
+        JUCE_ALSA_LOG ("ALSA error: " << error);
         return true;
     }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPlaybackPcm)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ALSADevice)
 };
 
 //==============================================================================
-class AlsaPlaybackThread : public Thread
+class ALSAThread  : public Thread
 {
 public:
-    explicit AlsaPlaybackThread (const String& outputDeviceID)
-        : Thread ("JUCE ALSA") // the name JUCE's device gives its thread
-        , outputId (outputDeviceID)
+    ALSAThread (const String& inputDeviceID, const String& outputDeviceID)
+        : Thread ("JUCE ALSA"),
+          inputId (inputDeviceID),
+          outputId (outputDeviceID)
     {
         initialiseRatesAndChannels();
     }
 
-    ~AlsaPlaybackThread() override { close(); }
+    ~ALSAThread() override
+    {
+        close();
+    }
 
-    void open (BigInteger outputChannels, double newSampleRate, int newBufferSize)
+    void open (BigInteger inputChannels,
+               BigInteger outputChannels,
+               double newSampleRate,
+               int newBufferSize)
     {
         close();
 
@@ -473,15 +660,64 @@ public:
         sampleRate = newSampleRate;
         bufferSize = newBufferSize;
 
-        ensureMinimumNumAlsaPlaybackBitsSet (outputChannels, (int)minChansOut);
+        int maxInputsRequested = inputChannels.getHighestBit() + 1;
+        maxInputsRequested = jmax ((int) minChansIn, jmin ((int) maxChansIn, maxInputsRequested));
+
+        inputChannelBuffer.setSize (maxInputsRequested, bufferSize);
+        inputChannelBuffer.clear();
+        inputChannelDataForCallback.clear();
+        currentInputChans.clear();
+
+        if (inputChannels.getHighestBit() >= 0)
+        {
+            for (int i = 0; i < maxInputsRequested; ++i)
+            {
+                if (inputChannels[i])
+                {
+                    inputChannelDataForCallback.add (inputChannelBuffer.getReadPointer (i));
+                    currentInputChans.setBit (i);
+                }
+            }
+        }
+
+        ensureMinimumNumBitsSet (outputChannels, (int) minChansOut);
 
         int maxOutputsRequested = outputChannels.getHighestBit() + 1;
-        maxOutputsRequested = jmax ((int)minChansOut, jmin ((int)maxChansOut, maxOutputsRequested));
+        maxOutputsRequested = jmax ((int) minChansOut, jmin ((int) maxChansOut, maxOutputsRequested));
 
         outputChannelBuffer.setSize (maxOutputsRequested, bufferSize);
         outputChannelBuffer.clear();
         outputChannelDataForCallback.clear();
         currentOutputChans.clear();
+
+        // Note that the input device is opened before an output, because we've heard
+        // of drivers where doing it in the reverse order mysteriously fails.. If this
+        // order also causes problems, let us know and we'll see if we can find a compromise!
+
+        if (inputChannelDataForCallback.size() > 0 && inputId.isNotEmpty())
+        {
+            inputDevice.reset (new ALSADevice (inputId, true));
+
+            if (inputDevice->error.isNotEmpty())
+            {
+                error = inputDevice->error;
+                inputDevice.reset();
+                return;
+            }
+
+            ensureMinimumNumBitsSet (currentInputChans, (int) minChansIn);
+
+            if (! inputDevice->setParameters ((unsigned int) sampleRate,
+                                              jlimit ((int) minChansIn, (int) maxChansIn, currentInputChans.getHighestBit() + 1),
+                                              bufferSize))
+            {
+                error = inputDevice->error;
+                inputDevice.reset();
+                return;
+            }
+
+            inputLatency = inputDevice->latency;
+        }
 
         if (outputChannels.getHighestBit() >= 0)
         {
@@ -497,7 +733,7 @@ public:
 
         if (outputChannelDataForCallback.size() > 0 && outputId.isNotEmpty())
         {
-            outputDevice.reset (new AlsaPlaybackPcm (outputId));
+            outputDevice.reset (new ALSADevice (outputId, false));
 
             if (outputDevice->error.isNotEmpty())
             {
@@ -506,10 +742,10 @@ public:
                 return;
             }
 
-            if (!outputDevice->setParameters (
-                    (unsigned int)sampleRate,
-                    jlimit ((int)minChansOut, (int)maxChansOut, currentOutputChans.getHighestBit() + 1),
-                    bufferSize))
+            if (! outputDevice->setParameters ((unsigned int) sampleRate,
+                                               jlimit ((int) minChansOut, (int) maxChansOut,
+                                                       currentOutputChans.getHighestBit() + 1),
+                                               bufferSize))
             {
                 error = outputDevice->error;
                 outputDevice.reset();
@@ -519,13 +755,19 @@ public:
             outputLatency = outputDevice->latency;
         }
 
-        if (outputDevice == nullptr)
+        if (outputDevice == nullptr && inputDevice == nullptr)
         {
             error = "no channels";
             return;
         }
 
-        if (failed (snd_pcm_prepare (outputDevice->handle)))
+        if (outputDevice != nullptr && inputDevice != nullptr)
+            snd_pcm_link (outputDevice->handle, inputDevice->handle);
+
+        if (inputDevice != nullptr && JUCE_ALSA_FAILED (snd_pcm_prepare (inputDevice->handle)))
+            return;
+
+        if (outputDevice != nullptr && JUCE_ALSA_FAILED (snd_pcm_prepare (outputDevice->handle)))
             return;
 
         startThread (Priority::high);
@@ -536,15 +778,15 @@ public:
         {
             sleep (5);
 
-            if (!isThreadRunning())
+            if (! isThreadRunning())
             {
                 error = "device didn't start";
                 break;
             }
 
             // A thread still running that has not called back yet is only late (it waits for the
-            // CPU): the device is open. Failing it would make its owner close it, which waits
-            // for that thread.
+            // CPU): the device is open. Failing it would make its owner close it, which waits for
+            // that thread.
             if (--count < 0)
                 break;
         }
@@ -552,12 +794,15 @@ public:
 
     void close()
     {
-        // The thread never blocks longer than a wait slice and the block it renders: no deadline
-        // is needed, and none is set, so that a thread held off the CPU (a busy machine) is
-        // waited for rather than killed.
+        // The thread never waits longer than a slice and the block it renders (writeToOutputDevice):
+        // it needs no deadline, and gets none, so that a thread held off the CPU (a busy machine)
+        // is waited for rather than killed, and never has its PCM closed under it.
         stopThread (-1);
 
+        inputDevice.reset();
         outputDevice.reset();
+
+        inputChannelBuffer.setSize (1, 1);
         outputChannelBuffer.setSize (1, 1);
 
         numCallbacks = 0;
@@ -571,63 +816,128 @@ public:
 
     void run() override
     {
-        while (!threadShouldExit())
+        while (! threadShouldExit())
         {
+            if (inputDevice != nullptr && inputDevice->handle != nullptr)
+            {
+                if (outputDevice == nullptr || outputDevice->handle == nullptr)
+                {
+                    JUCE_ALSA_FAILED (snd_pcm_wait (inputDevice->handle, 2000));
+
+                    if (threadShouldExit())
+                        break;
+
+                    auto avail = snd_pcm_avail_update (inputDevice->handle);
+
+                    if (avail < 0)
+                        JUCE_ALSA_FAILED (snd_pcm_recover (inputDevice->handle, (int) avail, 0));
+                }
+
+                audioIoInProgress = true;
+
+                if (! inputDevice->readFromInputDevice (inputChannelBuffer, bufferSize))
+                {
+                    JUCE_ALSA_LOG ("Read failure");
+                    break;
+                }
+
+                audioIoInProgress = false;
+            }
+
+            if (threadShouldExit())
+                break;
+
             {
                 const ScopedLock sl (callbackLock);
                 ++numCallbacks;
 
                 if (callback != nullptr)
                 {
-                    callback->audioDeviceIOCallbackWithContext (
-                        nullptr, 0, outputChannelDataForCallback.getRawDataPointer(),
-                        outputChannelDataForCallback.size(), bufferSize, {});
+                    callback->audioDeviceIOCallbackWithContext (inputChannelDataForCallback.getRawDataPointer(),
+                                                                inputChannelDataForCallback.size(),
+                                                                outputChannelDataForCallback.getRawDataPointer(),
+                                                                outputChannelDataForCallback.size(),
+                                                                bufferSize,
+                                                                {});
                 }
                 else
                 {
                     for (int i = 0; i < outputChannelDataForCallback.size(); ++i)
-                        zeromem (outputChannelDataForCallback[i], (size_t)bufferSize * sizeof (float));
+                        zeromem (outputChannelDataForCallback[i], (size_t) bufferSize * sizeof (float));
                 }
             }
 
-            if (threadShouldExit())
-                break;
-
             if (outputDevice != nullptr && outputDevice->handle != nullptr)
-                if (!outputDevice->writeBlock (outputChannelBuffer, bufferSize, *this))
+            {
+                audioIoInProgress = true;
+
+                if (! outputDevice->writeToOutputDevice (outputChannelBuffer, bufferSize, *this))
+                {
+                    JUCE_ALSA_LOG ("write failure");
                     break;
+                }
+
+                audioIoInProgress = false;
+            }
         }
+
+        audioIoInProgress = false;
     }
 
-    int getBitDepth() const noexcept { return outputDevice != nullptr ? outputDevice->bitDepth : 16; }
+    int getBitDepth() const noexcept
+    {
+        if (outputDevice != nullptr)
+            return outputDevice->bitDepth;
+
+        if (inputDevice != nullptr)
+            return inputDevice->bitDepth;
+
+        return 16;
+    }
+
+    int getOutputLatency() const noexcept
+    {
+        return outputDevice != nullptr ? outputDevice->latency.load() : outputLatency;
+    }
 
     int getXRunCount() const noexcept
     {
-        return outputDevice != nullptr ? outputDevice->underrunCount.load() : 0;
+        int result = 0;
+
+        if (outputDevice != nullptr)
+            result += outputDevice->underrunCount;
+
+        if (inputDevice != nullptr)
+            result += inputDevice->overrunCount;
+
+        return result;
     }
 
     //==============================================================================
     String error;
     double sampleRate = 0;
-    int bufferSize = 0, outputLatency = 0;
-    BigInteger currentOutputChans;
+    int bufferSize = 0, outputLatency = 0, inputLatency = 0;
+    BigInteger currentInputChans, currentOutputChans;
 
     Array<double> sampleRates;
-    StringArray channelNamesOut;
+    StringArray channelNamesOut, channelNamesIn;
     AudioIODeviceCallback* callback = nullptr;
 
 private:
     //==============================================================================
-    const String outputId;
-    std::unique_ptr<AlsaPlaybackPcm> outputDevice;
-    std::atomic<int> numCallbacks{0};
+    const String inputId, outputId;
+    std::unique_ptr<ALSADevice> outputDevice, inputDevice;
+    std::atomic<int> numCallbacks { 0 };
+    std::atomic<bool> audioIoInProgress { false };
 
     CriticalSection callbackLock;
 
-    AudioBuffer<float> outputChannelBuffer;
+    AudioBuffer<float> inputChannelBuffer, outputChannelBuffer;
+    Array<const float*> inputChannelDataForCallback;
     Array<float*> outputChannelDataForCallback;
 
     unsigned int minChansOut = 0, maxChansOut = 0;
+    unsigned int minChansIn = 0, maxChansIn = 0;
 
     bool failed (const int errorNum)
     {
@@ -635,6 +945,7 @@ private:
             return false;
 
         error = snd_strerror (errorNum);
+        JUCE_ALSA_LOG ("ALSA error: " << error);
         return true;
     }
 
@@ -642,35 +953,51 @@ private:
     {
         sampleRates.clear();
         channelNamesOut.clear();
+        channelNamesIn.clear();
         minChansOut = 0;
         maxChansOut = 0;
+        minChansIn = 0;
+        maxChansIn = 0;
+        unsigned int dummy = 0;
 
-        getAlsaPlaybackProperties (outputId, minChansOut, maxChansOut, sampleRates);
+        getDeviceProperties (inputId, dummy, dummy, minChansIn, maxChansIn, sampleRates, false, true);
+        getDeviceProperties (outputId, minChansOut, maxChansOut, dummy, dummy, sampleRates, true, false);
 
         for (unsigned int i = 0; i < maxChansOut; ++i)
-            channelNamesOut.add ("channel " + String ((int)i + 1));
+            channelNamesOut.add ("channel " + String ((int) i + 1));
+
+        for (unsigned int i = 0; i < maxChansIn; ++i)
+            channelNamesIn.add ("channel " + String ((int) i + 1));
     }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPlaybackThread)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ALSAThread)
 };
 
+
 //==============================================================================
-class AlsaPlaybackDevice : public AudioIODevice
+class ALSAAudioIODevice   : public AudioIODevice
 {
 public:
-    AlsaPlaybackDevice (const String& deviceName, const String& deviceTypeName, const String& outputDeviceID)
-        : AudioIODevice (deviceName, deviceTypeName)
-        , outputId (outputDeviceID)
-        , internal (outputDeviceID)
+    ALSAAudioIODevice (const String& deviceName,
+                       const String& deviceTypeName,
+                       const String& inputDeviceID,
+                       const String& outputDeviceID)
+        : AudioIODevice (deviceName, deviceTypeName),
+          inputId (inputDeviceID),
+          outputId (outputDeviceID),
+          internal (inputDeviceID, outputDeviceID)
     {
     }
 
-    ~AlsaPlaybackDevice() override { close(); }
+    ~ALSAAudioIODevice() override
+    {
+        close();
+    }
 
-    StringArray getOutputChannelNames() override { return internal.channelNamesOut; }
-    StringArray getInputChannelNames() override { return {}; }
+    StringArray getOutputChannelNames() override            { return internal.channelNamesOut; }
+    StringArray getInputChannelNames() override             { return internal.channelNamesIn; }
 
-    Array<double> getAvailableSampleRates() override { return internal.sampleRates; }
+    Array<double> getAvailableSampleRates() override        { return internal.sampleRates; }
 
     Array<int> getAvailableBufferSizes() override
     {
@@ -680,15 +1007,20 @@ public:
         for (int i = 0; i < 50; ++i)
         {
             r.add (n);
-            n += n < 64 ? 16 : (n < 512 ? 32 : (n < 1024 ? 64 : (n < 2048 ? 128 : 256)));
+            n += n < 64 ? 16
+                        : (n < 512 ? 32
+                                   : (n < 1024 ? 64
+                                               : (n < 2048 ? 128 : 256)));
         }
 
         return r;
     }
 
-    int getDefaultBufferSize() override { return 512; }
+    int getDefaultBufferSize() override                      { return 512; }
 
-    String open (const BigInteger&, const BigInteger& outputChannels, double sampleRate,
+    String open (const BigInteger& inputChannels,
+                 const BigInteger& outputChannels,
+                 double sampleRate,
                  int bufferSizeSamples) override
     {
         close();
@@ -710,7 +1042,8 @@ public:
             }
         }
 
-        internal.open (outputChannels, sampleRate, bufferSizeSamples);
+        internal.open (inputChannels, outputChannels,
+                       sampleRate, bufferSizeSamples);
 
         isOpen_ = internal.error.isEmpty();
         return internal.error;
@@ -723,25 +1056,25 @@ public:
         isOpen_ = false;
     }
 
-    bool isOpen() override { return isOpen_; }
-    bool isPlaying() override { return isStarted && internal.error.isEmpty(); }
-    String getLastError() override { return internal.error; }
+    bool isOpen() override                           { return isOpen_; }
+    bool isPlaying() override                        { return isStarted && internal.error.isEmpty(); }
+    String getLastError() override                   { return internal.error; }
 
-    int getCurrentBufferSizeSamples() override { return internal.bufferSize; }
-    double getCurrentSampleRate() override { return internal.sampleRate; }
-    int getCurrentBitDepth() override { return internal.getBitDepth(); }
+    int getCurrentBufferSizeSamples() override       { return internal.bufferSize; }
+    double getCurrentSampleRate() override           { return internal.sampleRate; }
+    int getCurrentBitDepth() override                { return internal.getBitDepth(); }
 
-    BigInteger getActiveOutputChannels() const override { return internal.currentOutputChans; }
-    BigInteger getActiveInputChannels() const override { return {}; }
+    BigInteger getActiveOutputChannels() const override    { return internal.currentOutputChans; }
+    BigInteger getActiveInputChannels() const override     { return internal.currentInputChans; }
 
-    int getOutputLatencyInSamples() override { return internal.outputLatency; }
-    int getInputLatencyInSamples() override { return 0; }
+    int getOutputLatencyInSamples() override         { return internal.getOutputLatency(); }
+    int getInputLatencyInSamples() override          { return internal.inputLatency; }
 
-    int getXRunCount() const noexcept override { return internal.getXRunCount(); }
+    int getXRunCount() const noexcept override       { return internal.getXRunCount(); }
 
     void start (AudioIODeviceCallback* callback) override
     {
-        if (!isOpen_)
+        if (! isOpen_)
             callback = nullptr;
 
         if (callback != nullptr)
@@ -752,12 +1085,8 @@ public:
         isStarted = (callback != nullptr);
     }
 
-    /** Ends the thread, waiting for it without a deadline, and leaves the device open. While it
-        renders a block the thread holds its callback lock and, inside the callback, the device
-        manager's: stop(), close() and the manager's removeAudioCallback take those locks, so
-        they would wait on a lock for a thread held off the CPU, where its owner means to wait
-        for the thread itself. */
-    void endThread() { internal.stopThread (-1); }
+    // Ends the thread without a deadline and leaves the device open (endAlsaPlaybackThread).
+    void endThread()                                 { internal.stopThread (-1); }
 
     void stop() override
     {
@@ -769,104 +1098,239 @@ public:
             oldCallback->audioDeviceStopped();
     }
 
-    String outputId;
+    String inputId, outputId;
 
 private:
     bool isOpen_ = false, isStarted = false;
-    AlsaPlaybackThread internal;
+    ALSAThread internal;
 };
 
+
 //==============================================================================
-class AlsaPlaybackType : public AudioIODeviceType
+class ALSAAudioIODeviceType  : public AudioIODeviceType
 {
 public:
-    AlsaPlaybackType()
-        : AudioIODeviceType ("ALSA")
+    ALSAAudioIODeviceType (bool onlySoundcards, const String& deviceTypeName)
+        : AudioIODeviceType (deviceTypeName),
+          listOnlySoundcards (onlySoundcards)
     {
-        snd_lib_error_set_handler (&silentAlsaPlaybackErrorHandler);
+       #if ! JUCE_ALSA_LOGGING
+        snd_lib_error_set_handler (&silentErrorHandler);
+       #endif
     }
 
-    ~AlsaPlaybackType() override
+    ~ALSAAudioIODeviceType()
     {
+       #if ! JUCE_ALSA_LOGGING
         snd_lib_error_set_handler (nullptr);
+       #endif
 
         snd_config_update_free_global(); // prevent valgrind from screaming about alsa leaks
     }
 
     //==============================================================================
-    void scanForDevices() override
+    void scanForDevices()
     {
         if (hasScanned)
             return;
 
         hasScanned = true;
+        inputNames.clear();
+        inputIds.clear();
         outputNames.clear();
         outputIds.clear();
 
-        enumerateAlsaPCMDevices();
+        JUCE_ALSA_LOG ("scanForDevices()");
 
+        if (listOnlySoundcards)
+            enumerateAlsaSoundcards();
+        else
+            enumerateAlsaPCMDevices();
+
+        inputNames.appendNumbersToDuplicates (false, true);
         outputNames.appendNumbersToDuplicates (false, true);
     }
 
-    StringArray getDeviceNames (bool wantInputNames) const override
+    StringArray getDeviceNames (bool wantInputNames) const
     {
         jassert (hasScanned); // need to call scanForDevices() before doing this
 
-        return wantInputNames ? StringArray() : outputNames;
+        return wantInputNames ? StringArray() : outputNames; // playback only
     }
 
-    int getDefaultDeviceIndex (bool forInput) const override
+    int getDefaultDeviceIndex (bool forInput) const
     {
         jassert (hasScanned); // need to call scanForDevices() before doing this
 
-        auto idx = forInput ? -1 : outputIds.indexOf ("default");
+        auto idx = (forInput ? inputIds : outputIds).indexOf ("default");
         return idx >= 0 ? idx : 0;
     }
 
-    bool hasSeparateInputsAndOutputs() const override { return true; }
+    bool hasSeparateInputsAndOutputs() const    { return true; }
 
-    int getIndexOfDevice (AudioIODevice* device, bool asInput) const override
+    int getIndexOfDevice (AudioIODevice* device, bool asInput) const
     {
         jassert (hasScanned); // need to call scanForDevices() before doing this
 
-        if (auto* d = dynamic_cast<AlsaPlaybackDevice*> (device))
-            return asInput ? -1 : outputIds.indexOf (d->outputId);
+        if (auto* d = dynamic_cast<ALSAAudioIODevice*> (device))
+            return asInput ? inputIds.indexOf (d->inputId)
+                           : outputIds.indexOf (d->outputId);
 
         return -1;
     }
 
-    AudioIODevice* createDevice (const String& outputDeviceName, const String&) override
+    AudioIODevice* createDevice (const String& outputDeviceName,
+                                 const String& inputDeviceName)
     {
         jassert (hasScanned); // need to call scanForDevices() before doing this
 
+        auto inputIndex = inputNames.indexOf (inputDeviceName);
         auto outputIndex = outputNames.indexOf (outputDeviceName);
 
-        if (outputIndex >= 0)
-            return new AlsaPlaybackDevice (outputDeviceName, getTypeName(), outputIds[outputIndex]);
+        String deviceName (outputIndex >= 0 ? outputDeviceName
+                                            : inputDeviceName);
+
+        if (inputIndex >= 0 || outputIndex >= 0)
+            return new ALSAAudioIODevice (deviceName, getTypeName(),
+                                          inputIds [inputIndex],
+                                          outputIds [outputIndex]);
 
         return nullptr;
     }
 
 private:
     //==============================================================================
-    StringArray outputNames, outputIds;
+    StringArray inputNames, outputNames, inputIds, outputIds;
     bool hasScanned = false;
+    const bool listOnlySoundcards;
 
-    bool testDevice (const String& id, const String& outputName)
+    bool testDevice (const String& id, const String& outputName, const String& inputName)
     {
         unsigned int minChansOut = 0, maxChansOut = 0;
+        unsigned int minChansIn = 0, maxChansIn = 0;
         Array<double> rates;
 
-        getAlsaPlaybackProperties (id, minChansOut, maxChansOut, rates);
+        bool isInput = inputName.isNotEmpty(), isOutput = outputName.isNotEmpty();
+        getDeviceProperties (id, minChansOut, maxChansOut, minChansIn, maxChansIn, rates, isOutput, isInput);
 
-        if (maxChansOut > 0 && rates.size() > 0)
+        isInput  = maxChansIn > 0;
+        isOutput = maxChansOut > 0;
+
+        if ((isInput || isOutput) && rates.size() > 0)
         {
-            outputNames.add (outputName);
-            outputIds.add (id);
-            return true;
+            JUCE_ALSA_LOG ("testDevice: '" << id.toUTF8().getAddress() << "' -> isInput: "
+                            << (int) isInput << ", isOutput: " << (int) isOutput);
+
+            if (isInput)
+            {
+                inputNames.add (inputName);
+                inputIds.add (id);
+            }
+
+            if (isOutput)
+            {
+                outputNames.add (outputName);
+                outputIds.add (id);
+            }
+
+            return isInput || isOutput;
         }
 
         return false;
+    }
+
+    void enumerateAlsaSoundcards()
+    {
+        snd_ctl_t* handle = nullptr;
+        snd_ctl_card_info_t* info = nullptr;
+        snd_ctl_card_info_alloca (&info);
+
+        int cardNum = -1;
+
+        while (outputIds.size() + inputIds.size() <= 64)
+        {
+            snd_card_next (&cardNum);
+
+            if (cardNum < 0)
+                break;
+
+            if (JUCE_CHECKED_RESULT (snd_ctl_open (&handle, ("hw:" + String (cardNum)).toRawUTF8(), SND_CTL_NONBLOCK)) >= 0)
+            {
+                if (JUCE_CHECKED_RESULT (snd_ctl_card_info (handle, info)) >= 0)
+                {
+                    String cardId (snd_ctl_card_info_get_id (info));
+
+                    if (cardId.removeCharacters ("0123456789").isEmpty())
+                        cardId = String (cardNum);
+
+                    String cardName = snd_ctl_card_info_get_name (info);
+
+                    if (cardName.isEmpty())
+                        cardName = cardId;
+
+                    int device = -1;
+
+                    snd_pcm_info_t* pcmInfo;
+                    snd_pcm_info_alloca (&pcmInfo);
+
+                    for (;;)
+                    {
+                        if (snd_ctl_pcm_next_device (handle, &device) < 0 || device < 0)
+                            break;
+
+                        snd_pcm_info_set_device (pcmInfo, (unsigned int) device);
+
+                        for (unsigned int subDevice = 0, nbSubDevice = 1; subDevice < nbSubDevice; ++subDevice)
+                        {
+                            snd_pcm_info_set_subdevice (pcmInfo, subDevice);
+                            snd_pcm_info_set_stream (pcmInfo, SND_PCM_STREAM_CAPTURE);
+                            const bool isInput = (snd_ctl_pcm_info (handle, pcmInfo) >= 0);
+
+                            snd_pcm_info_set_stream (pcmInfo, SND_PCM_STREAM_PLAYBACK);
+                            const bool isOutput = (snd_ctl_pcm_info (handle, pcmInfo) >= 0);
+
+                            if (! (isInput || isOutput))
+                                continue;
+
+                            if (nbSubDevice == 1)
+                                nbSubDevice = snd_pcm_info_get_subdevices_count (pcmInfo);
+
+                            String id, name;
+
+                            if (nbSubDevice == 1)
+                            {
+                                id << "hw:" << cardId << "," << device;
+                                name << cardName << ", " << snd_pcm_info_get_name (pcmInfo);
+                            }
+                            else
+                            {
+                                id << "hw:" << cardId << "," << device << "," << (int) subDevice;
+                                name << cardName << ", " << snd_pcm_info_get_name (pcmInfo)
+                                     << " {" <<  snd_pcm_info_get_subdevice_name (pcmInfo) << "}";
+                            }
+
+                            JUCE_ALSA_LOG ("Soundcard ID: " << id << ", name: '" << name
+                                            << ", isInput:"  << (int) isInput
+                                            << ", isOutput:" << (int) isOutput << "\n");
+
+                            if (isInput)
+                            {
+                                inputNames.add (name);
+                                inputIds.add (id);
+                            }
+
+                            if (isOutput)
+                            {
+                                outputNames.add (name);
+                                outputIds.add (id);
+                            }
+                        }
+                    }
+                }
+
+                JUCE_CHECKED_RESULT (snd_ctl_close (handle));
+            }
+        }
     }
 
     /* Enumerates all ALSA output devices (as output by the command aplay -L)
@@ -877,16 +1341,22 @@ private:
     {
         void** hints = nullptr;
 
-        if (snd_device_name_hint (-1, "pcm", &hints) == 0)
+        if (JUCE_CHECKED_RESULT (snd_device_name_hint (-1, "pcm", &hints)) == 0)
         {
-            for (char** h = (char**)hints; *h; ++h)
+            for (char** h = (char**) hints; *h; ++h)
             {
                 const String id (hintToString (*h, "NAME"));
                 const String description (hintToString (*h, "DESC"));
                 const String ioid (hintToString (*h, "IOID"));
 
-                if (id.isEmpty() || id.startsWith ("default:") || id.startsWith ("sysdefault:") ||
-                    id.startsWith ("plughw:") || id == "null")
+                JUCE_ALSA_LOG ("ID: " << id << "; desc: " << description << "; ioid: " << ioid);
+
+                String ss = id.fromFirstOccurrenceOf ("=", false, false)
+                              .upToFirstOccurrenceOf (",", false, false);
+
+                if (id.isEmpty()
+                     || id.startsWith ("default:") || id.startsWith ("sysdefault:")
+                     || id.startsWith ("plughw:") || id == "null")
                     continue;
 
                 String name (description.replace ("\n", "; "));
@@ -894,8 +1364,21 @@ private:
                 if (name.isEmpty())
                     name = id;
 
-                // alsa advertises dsnoop as an output device, but opening it as one fails
-                if (ioid != "Input" && !id.startsWith ("dsnoop"))
+                bool isOutput = (ioid != "Input");
+                bool isInput  = (ioid != "Output");
+
+                // alsa is stupid here, it advertises dmix and dsnoop as input/output devices, but
+                // opening dmix as input, or dsnoop as output will trigger errors..
+                isInput  = isInput  && ! id.startsWith ("dmix");
+                isOutput = isOutput && ! id.startsWith ("dsnoop");
+
+                if (isInput)
+                {
+                    inputNames.add (name);
+                    inputIds.add (id);
+                }
+
+                if (isOutput)
                 {
                     outputNames.add (name);
                     outputIds.add (id);
@@ -906,21 +1389,29 @@ private:
         }
 
         // sometimes the "default" device is not listed, but it is nice to see it explicitly in the list
-        if (!outputIds.contains ("default"))
-            testDevice ("default", "Default ALSA Output");
+        if (! outputIds.contains ("default"))
+            testDevice ("default", "Default ALSA Output", {});
 
         // same for the pulseaudio plugin
-        if (!outputIds.contains ("pulse"))
-            testDevice ("pulse", "Pulseaudio output");
+        if (! outputIds.contains ("pulse"))
+            testDevice ("pulse", "Pulseaudio output", {});
 
         // make sure the default device is listed first, and followed by the pulse device (if present)
         auto idx = outputIds.indexOf ("pulse");
         outputIds.move (idx, 0);
         outputNames.move (idx, 0);
 
+        idx = inputIds.indexOf ("pulse");
+        inputIds.move (idx, 0);
+        inputNames.move (idx, 0);
+
         idx = outputIds.indexOf ("default");
         outputIds.move (idx, 0);
         outputNames.move (idx, 0);
+
+        idx = inputIds.indexOf ("default");
+        inputIds.move (idx, 0);
+        inputNames.move (idx, 0);
     }
 
     static String hintToString (const void* hints, const char* type)
@@ -931,18 +1422,32 @@ private:
         return s;
     }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPlaybackType)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ALSAAudioIODeviceType)
 };
-} // namespace
 
-std::unique_ptr<juce::AudioIODeviceType> createAlsaPlaybackType()
-{
-    return std::make_unique<AlsaPlaybackType>();
 }
 
-void endAlsaPlaybackThread (juce::AudioIODevice& device)
+//==============================================================================
+static inline AudioIODeviceType* createAudioIODeviceType_ALSA_Soundcards()
 {
-    if (auto* playback = dynamic_cast<AlsaPlaybackDevice*> (&device))
-        playback->endThread();
+    return new ALSAAudioIODeviceType (true, "ALSA HW");
 }
+
+static inline AudioIODeviceType* createAudioIODeviceType_ALSA_PCMDevices()
+{
+    return new ALSAAudioIODeviceType (false, "ALSA");
+}
+
+std::unique_ptr<AudioIODeviceType> createAlsaPlaybackType()
+{
+    return std::unique_ptr<AudioIODeviceType> (createAudioIODeviceType_ALSA_PCMDevices());
+}
+
+void endAlsaPlaybackThread (AudioIODevice& device)
+{
+    if (auto* alsa = dynamic_cast<ALSAAudioIODevice*> (&device))
+        alsa->endThread();
+}
+
 } // namespace common::player
+// clang-format on

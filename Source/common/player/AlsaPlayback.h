@@ -18,6 +18,13 @@ namespace common::player
     never killed, and never has its PCM closed under it. A device that cannot be written (a card
     gone) ends its thread, as JUCE's does, with no error and no change message.
 
+    Its buffer is JUCE's, 4 periods of a block, so that a press, a stop or a switch waits behind
+    as little queued sound as with JUCE's device. Where the thread cannot keep that filled (a busy
+    machine) the buffer runs dry, and through a sound server each such underrun costs a new stream
+    that plays nothing for a while: so each underrun grows the buffer by half, up to 200 ms, for the
+    rest of the device's life, and getOutputLatencyInSamples() and getXRunCount() follow it (the
+    latency changes before the count, both safe to read on the message thread).
+
     Playback only: the player opens no input. Threads: the type and the devices on the message
     thread; each open device has its own thread, which calls the device's callback.
 
