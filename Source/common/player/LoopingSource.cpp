@@ -129,8 +129,12 @@ void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int rea
                                juce::TimeSliceThread* readAheadThread, double sourceSampleRateToCorrectFor,
                                int maxNumChannels)
 {
+    // Kept in device samples: converted at the new source's rate.
     const auto range = getLoopRange();
     sourceRate = sourceSampleRateToCorrectFor;
+    const auto ratio = getRatio();
+    sourceRange = {(juce::int64) ((double)range.getStart() / ratio),
+                   (juce::int64) ((double)range.getEnd() / ratio)};
 
     std::unique_ptr<RangeLooper> newLooper;
     std::unique_ptr<juce::BufferingAudioSource> newReadAhead;
@@ -143,9 +147,6 @@ void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int rea
         // The loop is set before the read-ahead reads anything: what it buffers past the loop end
         // is the loop's start.
         newLooper = std::make_unique<RangeLooper> (*newSource);
-        const auto ratio = getRatio();
-        sourceRange = {(juce::int64) ((double)range.getStart() / ratio),
-                       (juce::int64) ((double)range.getEnd() / ratio)};
         newLooper->setLoop (sourceRange, loopingWanted);
         newPositionable = newLooper.get();
 
