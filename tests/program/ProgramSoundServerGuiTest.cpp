@@ -10,9 +10,11 @@
 
 #include "program/ProgramSteps.h"
 #include "support/PulseAudioServer.h"
+#include "vantor/dataset/SlotJsonKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -173,6 +175,92 @@ TEST_F (ProgramWithSoundServer, WhileTheSinkIsSuspendedTheWindowAnswersAndAPress
     EXPECT_GE (waitUntilHeard (*run, before), 0) << "no press was heard after the sink resumed\n"
                                                  << server->log();
 
+    expectCleanEnd (*run);
+}
+
+// Looks at the program's message thread from a thread of its own, as often as it can, and counts
+// the looks that find it asleep for a set time: as a wait for the device in short sleeps does.
+class MessageThreadSleepLooks : private juce::Thread
+{
+public:
+    explicit MessageThreadSleepLooks (const ProgramRun& programToWatch)
+        : juce::Thread ("sleep looks")
+        , program (programToWatch)
+    {
+        startThread();
+    }
+
+    ~MessageThreadSleepLooks() override { stopThread (-1); }
+
+    int looks() const { return looksTaken.load(); }
+    int asleep() const { return looksAsleep.load(); }
+
+private:
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            if (program.messageThreadSleepsForATime())
+                ++looksAsleep;
+
+            ++looksTaken;
+            wait (1);
+        }
+    }
+
+    const ProgramRun& program;
+    std::atomic<int> looksTaken{0}, looksAsleep{0};
+};
+
+// A click on a BANK row a moment after the sink is suspended under a playing pad, as a hand gives
+// it: the click lets go of the pad's sound. Its answer shows while the sink stays suspended, and
+// the message thread never sleeps between the click and the answer: it waits for no block of the
+// device, which a suspended sink never lets through.
+TEST_F (ProgramWithSoundServer, AClickJustAfterTheSinkIsSuspendedIsAnsweredWithoutWaitingForTheDevice)
+{
+    // The BANK clicked has lost its WAVs, so that the click loads no file: a file's read-ahead
+    // sleeps on the message thread for its first reads, a few ms of waiting for the disk that the
+    // looks could not tell from a wait for the device.
+    const auto model = readJson (user.modelFile());
+
+    for (int slot = 0; slot < 4; ++slot)
+        ASSERT_TRUE (
+            user.dataFolder()
+                .getChildFile ("model/samples")
+                .getChildFile (slotOf (model, 1, slot)[vantor::dataset::slotkeys::fileName].toString())
+                .deleteFile());
+
+    auto run = start();
+    ASSERT_NE (run, nullptr);
+
+    juce::int64 before = 0;
+    pressPad (*run, loopingPad, before);
+    ASSERT_GE (waitUntilHeard (*run, before), 0) << "the looping pad was never heard\n" << server->log();
+    ASSERT_FALSE (bankRowShowsSelected (*run, 1));
+
+    ASSERT_TRUE (server->suspendSink (true));
+    // As soon after as a hand clicks.
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    auto answered = StepResult::done();
+    int looks = 0, asleep = 0;
+
+    {
+        const MessageThreadSleepLooks sleeps (*run);
+        ASSERT_TRUE (run->click (layout->bankRowNumberCentre (1)));
+        answered = run->waitUntil ([&] { return bankRowShowsSelected (*run, 1); });
+        looks = sleeps.looks();
+        asleep = sleeps.asleep();
+    }
+
+    run->screenshot ("sound-server-click-after-suspension");
+    EXPECT_TRUE (answered) << answered;
+    std::cout << "[ measured ] between the click and its answer the message thread slept at " << asleep
+              << " of " << looks << " looks" << std::endl;
+    EXPECT_EQ (asleep, 0) << "the message thread slept at " << asleep << " of " << looks
+                          << " looks between the click and its answer";
+
+    ASSERT_TRUE (server->suspendSink (false));
     expectCleanEnd (*run);
 }
 

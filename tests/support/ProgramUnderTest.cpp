@@ -21,6 +21,7 @@
 #include <map>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -677,6 +678,17 @@ bool ProgramRun::waitsForInput() const
     // once it has read everything its X connection holds.
     const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
     return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('S');
+}
+
+bool ProgramRun::messageThreadSleepsForATime() const
+{
+    // The system call the process's first thread is in now: its number first, or "running".
+    const auto call =
+        juce::File ("/proc/" + juce::String (processId) + "/task/" + juce::String (processId) + "/syscall")
+            .loadFileAsString()
+            .upToFirstOccurrenceOf (" ", false, false)
+            .trim();
+    return call == juce::String (SYS_nanosleep) || call == juce::String (SYS_clock_nanosleep);
 }
 
 bool ProgramRun::waitWhileRunning (const std::function<bool()>& condition, int timeoutMs)

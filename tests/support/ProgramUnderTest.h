@@ -208,6 +208,11 @@ public:
         ended or never rested. */
     StepResult waitUntilInputHandled (int timeoutMs = defaultTimeoutMs);
 
+    /** True when the program's message thread sleeps now for a set time (nanosleep or
+        clock_nanosleep, where juce::Thread::sleep ends), as a wait for another thread in short
+        sleeps does; not while it waits for input, a timer or a lock. Any thread may ask. */
+    bool messageThreadSleepsForATime() const;
+
     /** The main window found by waitForMainWindow, with its current bounds. */
     ProgramWindow mainWindow() const;
 

@@ -12,11 +12,12 @@ namespace
 {
 constexpr int readAheadSamples = 0x8000;
 constexpr int outputChannels = 2;
-const char* const deviceTypeName = "ALSA";
 
 // How often a playing transport looks at its device's blocks, and how long the device may ask for
-// no block before it counts as gone. ALSA's device thread waits up to 2 s for a ready card before
-// it writes anyway, so a live device never stays silent that long.
+// no block before it counts as gone. A device that works asks again as soon as its buffer has room;
+// longer gaps come from a sound server that starts a new stream late (PulseAudio's null sink: about
+// 1.8 s) and from a busy machine that holds the device's thread off the CPU (a few hundred ms). A
+// device silent for longer has gone: its thread ended, or its sink takes nothing.
 constexpr int outputWatchIntervalMs = 250;
 constexpr juce::uint32 silentOutputLimitMs = 3000;
 
@@ -100,13 +101,8 @@ void AudioPlayer::endDeviceThread()
 
 void AudioPlayer::openDefaultDevice()
 {
+    // Of the program's one device type (the constructor's).
     deviceManager.initialise (0, outputChannels, nullptr, true);
-
-    // The program plays through ALSA even where another device type is listed first.
-    if (deviceManager.getCurrentAudioDeviceType() != deviceTypeName)
-        for (auto* type : deviceManager.getAvailableDeviceTypes())
-            if (type->getTypeName() == deviceTypeName)
-                deviceManager.setCurrentAudioDeviceType (deviceTypeName, true);
 
     // A device just opened has had no time to ask for a block yet.
     sourcePlayer.lastBlockAt.store (now(), std::memory_order_relaxed);
@@ -149,8 +145,9 @@ juce::uint32 AudioPlayer::now() const
 bool AudioPlayer::pullsBlocks (juce::uint32 limitMs) const
 {
     // The device manager keeps only a device that opened and started. Whether it still runs is
-    // read from its last block, never from the device: JUCE's ALSA device answers isPlaying()
-    // from an error text that its own thread writes when it fails.
+    // read from its last block, never from the device: the ALSA device, as JUCE wrote it, answers
+    // isPlaying() from an error text that its own thread writes without a lock when a write fails,
+    // and one whose thread has ended for another reason still says it plays.
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         return false;
 
@@ -182,17 +179,10 @@ void AudioPlayer::reopenDefaultDevice()
 }
 
 //==============================================================================
-void AudioPlayer::stopTransport()
-{
-    if (pullsBlocks (answerLimitMs()))
-        loopingSource->stop();
-    else
-        loopingSource->stopWithoutDevice();
-}
-
 void AudioPlayer::unload()
 {
-    stopTransport();
+    // The stop waits for nothing, and its fade plays on though the source goes now.
+    loopingSource->stop();
     loopingSource->setSource (nullptr);
     readerSource.reset();
     currentUrl = juce::URL();
@@ -274,7 +264,7 @@ void AudioPlayer::startOrStop (bool restart)
 
     if (loopingSource->isPlaying() && !restart)
     {
-        stopTransport();
+        loopingSource->stop();
         return;
     }
 
@@ -480,7 +470,7 @@ bool AudioPlayer::noteStartHeard()
 void AudioPlayer::loseOutput (bool pressAwaitsAnswer)
 {
     stopTimer();
-    loopingSource->stopWithoutDevice();
+    loopingSource->stop();
 
     if (pressAwaitsAnswer)
     {

@@ -26,9 +26,10 @@ namespace common::player
 // (the transport and the source player guard what else they share with their own locks), and the
 // thread "audio file preview" reads ahead from the loaded source (and with it the program's
 // readers for the user's files). The message thread opens and closes the device, but never asks
-// a running device for its state: it learns that the device has gone from the time of its last
-// block. An open device asks for blocks all the time, playing or not: a press after a quiet spell
-// reads at once whether the device went during it, and the first block after a start that it
+// a running device for its state, nor waits for its blocks: a stop, a load and an unload return
+// at once whatever the device does (LoopingSource), and it learns that the device has gone from
+// the time of its last block. An open device asks for blocks all the time, playing or not: a press after a
+// quiet spell reads at once whether the device went during it, and the first block after a start that it
 // still runs.
 class AudioPlayer : public juce::ChangeBroadcaster,
                     private juce::ChangeListener,
@@ -115,7 +116,6 @@ private:
 
     bool loadSource (const juce::URL& url, bool useSampleReaders);
     void unload();
-    void stopTransport();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
     // Whether the device has pulled a block since the transport last started: from then on an

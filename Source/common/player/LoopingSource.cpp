@@ -1,7 +1,15 @@
 #include "common/player/LoopingSource.h"
 
+#include <utility>
+
 namespace common::player
 {
+namespace
+{
+// As long as JUCE's transport fades a stop.
+constexpr int fadeSamples = 256;
+} // namespace
+
 LoopingSource::RangeLooper::RangeLooper (juce::PositionableAudioSource& sourceToLoop)
     : source (sourceToLoop)
 {
@@ -94,11 +102,15 @@ void LoopingSource::RangeLooper::getNextAudioBlock (const juce::AudioSourceChann
 }
 
 //==============================================================================
-LoopingSource::LoopingSource() = default;
+LoopingSource::LoopingSource()
+    : fade (2, fadeSamples)
+{
+}
 
 LoopingSource::~LoopingSource()
 {
-    AudioTransportSource::setSource (nullptr);
+    setSource (nullptr);
+    releaseResources();
 }
 
 double LoopingSource::getRatio() const noexcept
@@ -117,36 +129,195 @@ void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int rea
                                juce::TimeSliceThread* readAheadThread, double sourceSampleRateToCorrectFor,
                                int maxNumChannels)
 {
+    // Kept in device samples: converted at the new source's rate.
     const auto range = getLoopRange();
-
-    // The transport lets go of the old looper before it is deleted.
-    AudioTransportSource::setSource (nullptr);
-    looper.reset();
-
     sourceRate = sourceSampleRateToCorrectFor;
-    readAhead = readAheadSize;
-    readAheadThreadUsed = readAheadThread;
-    numChannels = maxNumChannels;
+    const auto ratio = getRatio();
+    sourceRange = {(juce::int64) ((double)range.getStart() / ratio),
+                   (juce::int64) ((double)range.getEnd() / ratio)};
+
+    std::unique_ptr<RangeLooper> newLooper;
+    std::unique_ptr<juce::BufferingAudioSource> newReadAhead;
+    std::unique_ptr<juce::ResamplingAudioSource> newResampler;
+    juce::PositionableAudioSource* newPositionable = nullptr;
+    juce::AudioSource* newMaster = nullptr;
 
     if (newSource != nullptr)
-        looper = std::make_unique<RangeLooper> (*newSource);
+    {
+        // The loop is set before the read-ahead reads anything: what it buffers past the loop end
+        // is the loop's start.
+        newLooper = std::make_unique<RangeLooper> (*newSource);
+        newLooper->setLoop (sourceRange, loopingWanted);
+        newPositionable = newLooper.get();
 
-    setLoopRange (range);
+        if (readAheadSize > 0)
+        {
+            jassert (readAheadThread != nullptr);
+            newReadAhead = std::make_unique<juce::BufferingAudioSource> (
+                newPositionable, *readAheadThread, false, readAheadSize, maxNumChannels);
+            newPositionable = newReadAhead.get();
+        }
 
-    AudioTransportSource::setSource (looper.get(), readAheadSize, readAheadThread,
-                                     sourceSampleRateToCorrectFor, maxNumChannels);
+        newPositionable->setNextReadPosition (0);
+        newMaster = newPositionable;
+
+        if (sourceSampleRateToCorrectFor > 0.0)
+        {
+            newResampler =
+                std::make_unique<juce::ResamplingAudioSource> (newPositionable, false, maxNumChannels);
+            newMaster = newResampler.get();
+        }
+
+        if (sourcesPrepared)
+        {
+            if (newResampler != nullptr)
+                newResampler->setResamplingRatio (sourceSampleRateToCorrectFor / preparedRate);
+
+            newMaster->prepareToPlay (blockSize, preparedRate);
+        }
+    }
+
+    juce::AudioSource* oldMaster = nullptr;
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        std::swap (looper, newLooper);
+        std::swap (readAheadSource, newReadAhead);
+        std::swap (resampler, newResampler);
+        oldMaster = std::exchange (master, newMaster);
+        positionable = newPositionable;
+        playing = false;
+    }
+
+    // A stop's fade, already rendered, still plays.
+    if (oldMaster != nullptr)
+        oldMaster->releaseResources();
+
+    // Each before the one it reads from.
+    newResampler.reset();
+    newReadAhead.reset();
+    newLooper.reset();
 }
 
-void LoopingSource::stopWithoutDevice()
+void LoopingSource::start()
 {
-    if (!isPlaying())
+    {
+        const juce::ScopedLock sl (callbackLock);
+
+        if (playing || master == nullptr)
+            return;
+
+        playing = true;
+    }
+
+    sendChangeMessage();
+}
+
+void LoopingSource::stop()
+{
+    {
+        const juce::ScopedLock sl (callbackLock);
+
+        if (!playing)
+            return;
+
+        playing = false;
+
+        // The block the device would have played next, had it asked, begins with the fade: it is
+        // rendered now, from the read-ahead's buffer, and added to the device's next block.
+        if (master != nullptr && sourcesPrepared)
+        {
+            const juce::AudioSourceChannelInfo info (&fade, 0, fadeSamples);
+            render (info);
+
+            for (int c = fade.getNumChannels(); --c >= 0;)
+                fade.applyGainRamp (c, 0, fadeSamples, 1.0f, 0.0f);
+
+            fadeLength = fadeSamples;
+            fadePlayed = 0;
+        }
+    }
+
+    sendChangeMessage();
+}
+
+void LoopingSource::render (const juce::AudioSourceChannelInfo& info)
+{
+    master->getNextAudioBlock (info);
+
+    const auto newGain = gain.load();
+
+    for (int c = info.buffer->getNumChannels(); --c >= 0;)
+        info.buffer->applyGainRamp (c, info.startSample, info.numSamples, lastGain, newGain);
+
+    lastGain = newGain;
+}
+
+void LoopingSource::addFade (const juce::AudioSourceChannelInfo& info)
+{
+    const auto count = juce::jmin (info.numSamples, fadeLength - fadePlayed);
+
+    if (count <= 0)
         return;
 
-    // Attaching the looper again stops the transport at once.
-    const auto position = AudioTransportSource::getNextReadPosition();
-    AudioTransportSource::setSource (looper.get(), readAhead, readAheadThreadUsed, sourceRate, numChannels);
-    setNextReadPosition (position);
-    sendChangeMessage();
+    for (int c = juce::jmin (fade.getNumChannels(), info.buffer->getNumChannels()); --c >= 0;)
+        info.buffer->addFrom (c, info.startSample, fade, c, fadePlayed, count);
+
+    fadePlayed += count;
+}
+
+void LoopingSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const juce::ScopedLock sl (callbackLock);
+
+    if (master != nullptr && playing)
+    {
+        render (info);
+
+        // Past the end of a one-shot.
+        if (positionable->getNextReadPosition() > positionable->getTotalLength() + 1 &&
+            !positionable->isLooping())
+        {
+            playing = false;
+            sendChangeMessage();
+        }
+    }
+    else
+    {
+        info.clearActiveBufferRegion();
+        lastGain = gain.load();
+    }
+
+    addFade (info);
+}
+
+void LoopingSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    const juce::ScopedLock sl (callbackLock);
+
+    preparedRate = sampleRate;
+    blockSize = samplesPerBlockExpected;
+
+    if (master != nullptr)
+        master->prepareToPlay (samplesPerBlockExpected, sampleRate);
+
+    if (resampler != nullptr && sourceRate > 0.0)
+        resampler->setResamplingRatio (sourceRate / sampleRate);
+
+    sourcesPrepared = true;
+    // A device opened anew does not go on from the last one's sound.
+    fadePlayed = fadeLength;
+}
+
+void LoopingSource::releaseResources()
+{
+    const juce::ScopedLock sl (callbackLock);
+
+    if (master != nullptr)
+        master->releaseResources();
+
+    sourcesPrepared = false;
+    fadePlayed = fadeLength;
 }
 
 void LoopingSource::setLoopRange (juce::Range<juce::int64> range)
@@ -180,15 +351,35 @@ void LoopingSource::setLooping (bool shouldLoop)
     updateLooper();
 }
 
-void LoopingSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+void LoopingSource::setNextReadPosition (juce::int64 newPosition)
 {
-    preparedRate = sampleRate;
-    AudioTransportSource::prepareToPlay (samplesPerBlockExpected, sampleRate);
+    const juce::ScopedLock sl (callbackLock);
+
+    if (positionable == nullptr)
+        return;
+
+    positionable->setNextReadPosition ((juce::int64) ((double)newPosition / getRatio()));
+
+    if (resampler != nullptr)
+        resampler->flushBuffers();
+}
+
+juce::int64 LoopingSource::getRunningPosition() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return positionable != nullptr ? (juce::int64) ((double)positionable->getNextReadPosition() * getRatio())
+                                   : 0;
+}
+
+juce::int64 LoopingSource::getRunningLength() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return positionable != nullptr ? (juce::int64) ((double)positionable->getTotalLength() * getRatio()) : 0;
 }
 
 juce::int64 LoopingSource::getNextReadPosition() const
 {
-    const auto running = AudioTransportSource::getNextReadPosition();
+    const auto running = getRunningPosition();
 
     if (looper == nullptr || !loopingWanted)
         return running;
@@ -199,11 +390,16 @@ juce::int64 LoopingSource::getNextReadPosition() const
 
 juce::int64 LoopingSource::getTotalLength() const
 {
-    // The looper reports an endless length while looping, which the transport's conversion to
-    // device samples would overflow.
+    // The looper reports an endless length while looping, which the conversion to device samples
+    // would overflow.
     if (looper == nullptr || !loopingWanted)
-        return AudioTransportSource::getTotalLength();
+        return getRunningLength();
 
     return (juce::int64) ((double)looper->getSourceLength() * getRatio());
+}
+
+double LoopingSource::getLengthInSeconds() const
+{
+    return isPrepared() ? (double)getTotalLength() / preparedRate : 0.0;
 }
 } // namespace common::player

@@ -1,6 +1,7 @@
 #include "common/player/AudioPlayer.h"
 #include "support/MessagePump.h"
 #include "support/TestAudioOutput.h"
+#include "support/ThreadSleeps.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,77 @@ TEST (AudioPlayerWithoutDevice, AGoneDeviceIsToldAtThePressAndOpenedAnewAfterwar
         SCOPED_TRACE (going.what);
         useAlsaOutput (AlsaOutput::null);
         checkAGoneDeviceIsToldAtThePress (going);
+        AudioPlayer::deleteInstance();
+    }
+}
+
+// What a user does to a pad that plays, on a device that has stopped asking for blocks (its sink
+// suspended, its card gone) before the player has noticed: each ends the sound at once, with no
+// wait for a block that never comes.
+struct ActionOnAPlayingPad
+{
+    const char* what;
+    std::function<void (AudioPlayer&, const juce::URL& otherFile)> act;
+};
+
+const ActionOnAPlayingPad actionsOnAPlayingPad[] = {
+    {"a stop (the pad pressed again)",
+     [] (AudioPlayer& player, const juce::URL&) { player.startOrStop (false); }},
+    {"an unload (the SLOT cleared or written anew)",
+     [] (AudioPlayer& player, const juce::URL&) { player.load ({}, false); }},
+    {"a load of another file (another SLOT or BANK clicked)",
+     [] (AudioPlayer& player, const juce::URL& otherFile) { player.load (otherFile, false); }},
+};
+
+// The player's clock is the test's and stands still, so to the player the silent device's last
+// block is always just now: as in the moments after a sink is suspended, the player has no reason
+// yet to take the device for gone. The message thread must not sleep while it lets go of the
+// pad's sound; the new file's read-ahead may wait for its first reads after that.
+TEST (AudioPlayerWithoutDevice, AStopAnUnloadOrALoadWaitsForNoBlockOfASilentDevice)
+{
+    for (const auto& action : actionsOnAPlayingPad)
+    {
+        SCOPED_TRACE (action.what);
+        useAlsaOutput (AlsaOutput::null);
+        auto* player = AudioPlayer::getInstance();
+        ASSERT_NE (player, nullptr);
+        auto& devices = player->getDeviceManager();
+        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+        player->setClock (&glorvak::test::readManualMilliseconds);
+
+        {
+            OutputDeviceWatch device (devices, glorvak::test::DevicePace::realTime);
+            PlayerWatch watch (*player);
+            const auto pad = juce::URL (writeQuietWav ("pad.wav", 2.0));
+            const auto otherFile = juce::URL (writeQuietWav ("other.wav", 2.0));
+            player->setLooping (true);
+            player->load (pad, false);
+            player->setLoopRange ({0.0, 1.0});
+            player->startOrStop (true);
+
+            const auto blocksAtPress = device.blocks.load();
+            ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.blocks.load() - blocksAtPress >= 2; }))
+                << "the device pulled no blocks after the start";
+            device.endNow = true;
+            ASSERT_TRUE (pumpWhileDeviceGoes ([&] { return device.ended.load(); }))
+                << "the device's thread did not end";
+            ASSERT_TRUE (player->isPlaying());
+
+            int sleeps = 0;
+
+            {
+                const glorvak::test::ThreadSleeps whileThePadIsHeld (
+                    [&] { return player->getCurrentUrl() == pad; });
+                action.act (*player, otherFile);
+                sleeps = whileThePadIsHeld.count();
+            }
+
+            EXPECT_EQ (sleeps, 0) << "the message thread slept, waiting for a block of the device";
+            EXPECT_FALSE (player->isPlaying());
+            EXPECT_TRUE (pumpWhileDeviceGoes ([&] { return watch.lastMessageSaidStopped(); }))
+                << "the views did not hear that it stopped";
+        }
+
         AudioPlayer::deleteInstance();
     }
 }

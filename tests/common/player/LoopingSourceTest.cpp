@@ -1,5 +1,6 @@
 #include "common/player/LoopingSource.h"
 #include "support/MessagePump.h"
+#include "support/ThreadSleeps.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,47 @@ TEST (LoopingSource, WhileLoopingTheLengthIsTheSourcesAtTheDeviceRate)
         const auto expected = (juce::int64) (rampLength * rates.device / rates.source);
         EXPECT_NEAR ((double)looping.getTotalLength(), (double)expected, 1.0);
         EXPECT_NEAR (looping.getLengthInSeconds(), rampLength / rates.source, 1.0e-3);
+    }
+}
+} // namespace
+
+namespace
+{
+// A stop waits for no block of the device, and the source may go at once: the device's next block
+// still takes the sound down to silence from where it was, over 256 samples, as a stop that waited
+// for that block did; no cut, which clicks.
+TEST (LoopingSource, AStopWaitsForNoBlockAndTheNextBlockFadesOutThoughTheSourceHasGone)
+{
+    constexpr int blockSize = 512;
+    constexpr int fadeSamples = 256;
+    RampTransport transport (44100.0, 44100.0, blockSize);
+    auto& looping = transport.looping;
+    looping.setLooping (true);
+    looping.setLoopRange ({2000, 5000});
+    looping.start();
+    render (looping, blockSize, 3);
+    const juce::int64 next = 2000 + 3 * blockSize;
+
+    int sleeps = 0;
+
+    {
+        const glorvak::test::ThreadSleeps sleepsOfTheStop;
+        looping.stop();
+        looping.setSource (nullptr);
+        sleeps = sleepsOfTheStop.count();
+    }
+
+    EXPECT_EQ (sleeps, 0) << "the stop slept, waiting for a block";
+    EXPECT_FALSE (looping.isPlaying());
+
+    const auto out = render (looping, blockSize, 2);
+
+    for (size_t k = 0; k < out.size(); ++k)
+    {
+        const auto expected = k < fadeSamples
+                                  ? rampValue (next + (juce::int64)k) * (1.0f - (float)k / (float)fadeSamples)
+                                  : 0.0f;
+        ASSERT_NEAR (out[k], expected, 1.0e-5f) << "sample " << k << " after the stop";
     }
 }
 } // namespace
