@@ -336,6 +336,15 @@ TEST_F (VantorComponentOnData, APreviewThatCannotLoadSaysUnsupportedUnlessTheFil
                           {"gone.m4a", false, "The required file is missing."},
                           {"noise.mp3", true, "Unsupported file format."}};
 
+    // The messages in the settings' language, as the program has them from its start.
+    common::AppSettings settings (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("preview-settings.json"),
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Translations"));
+    common::LocaleNotifier notifier (settings);
+    component->addLocaleObservers (notifier);
+    notifier.notifyObservers();
+    ASSERT_EQ (component->getMessageResolver().getMessage (2), TRANS ("The required file is missing."));
+
     auto* player = common::player::AudioPlayer::getInstance();
     ASSERT_NE (player, nullptr);
     const auto folder = dataFolder.getSiblingFile ("previews");
