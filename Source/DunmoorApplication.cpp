@@ -6,6 +6,7 @@
 #include "common/AppSettingsSingleton.h"
 #include "common/CrashHandler.h"
 #include "common/ProcessMemory.h"
+#include "common/reader/qm/FFmpegLoad.h"
 #include "common/updater/Updater.h"
 #include "common/usage/UsageLogger.h"
 #include "platform/WindowAttention.h"
@@ -170,6 +171,10 @@ void DunmoorApplication::showMainWindow()
     mainWindow->setVisible (true);
     if (std::exchange (attentionWanted, false))
         bringMainWindowToFront();
+
+    // FFmpeg's libraries take a quarter of a second to load: loaded now, off this thread, the
+    // first compressed file previewed or dropped finds them ready, and the start never waits.
+    qm::WindowsMediaCodec::FFmpegLoad::startInBackground();
 }
 
 void DunmoorApplication::shutdown()
@@ -200,6 +205,8 @@ void DunmoorApplication::shutdown()
     common::UsageLogger::stop (storedBanks, languageId);
 
     common::updater::Updater::deleteInstance();
+    // A quit right after the window showed finds the decoder library still loading.
+    qm::WindowsMediaCodec::FFmpegLoad::waitForEnd();
 
     quitAfterWorker.reset();
     mainWindow.reset();

@@ -25,8 +25,8 @@ struct SetUpBeforeMain
         quelbix::Mpg123DynamicLibraryHandle::getLibraryName();
         quelbix::Mpg123DynamicLibraryHandle::getInstance();
 
-        // Not touched here: FFmpeg, loaded and set up when a file first needs it
-        // (FFmpegLibrary.h), has no start-up or shut-down of its own. Nor the
+        // Not touched here: FFmpeg, loaded and set up on a thread of its own once the window
+        // shows (FFmpegLibrary.h), which the program's end waits for. Nor the
         // application-information record, which reads the user's folders from
         // the environment when first asked, after main (a test program's main points HOME at a
         // private folder first); it is never destroyed, because the usage statistics' exit hook

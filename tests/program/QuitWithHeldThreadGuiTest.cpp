@@ -92,17 +92,40 @@ juce::StringArray otherThreadNames (pid_t process)
     return names;
 }
 
-/** True while the process's main thread sleeps in a timed sleep: JUCE waits for a thread to end
-    in sleeps of 2 ms (Thread::waitForThreadToExit), where the idle message loop sleeps in poll. */
-bool mainThreadSleeps (pid_t process)
+/** The system call the process's main thread waits in, or -1 while it runs. */
+int mainThreadSystemCall (pid_t process)
 {
     const auto call =
         juce::File ("/proc/" + juce::String (process) + "/task/" + juce::String (process) + "/syscall")
             .loadFileAsString()
             .upToFirstOccurrenceOf (" ", false, false);
-    return call.containsOnly ("0123456789") && call.isNotEmpty() &&
-           (call.getIntValue() == SYS_nanosleep || call.getIntValue() == SYS_clock_nanosleep);
+    return call.containsOnly ("0123456789") && call.isNotEmpty() ? call.getIntValue() : -1;
 }
+
+/** True while the process's main thread sleeps in a timed sleep: JUCE waits for a thread to end
+    in sleeps of 2 ms (Thread::waitForThreadToExit), where the idle message loop sleeps in poll. */
+bool mainThreadSleeps (pid_t process)
+{
+    const auto call = mainThreadSystemCall (process);
+    return call == SYS_nanosleep || call == SYS_clock_nanosleep;
+}
+
+/** True once a shared library of that name is mapped into the process. */
+bool processHasLibrary (pid_t process, const juce::String& fileNameStart)
+{
+    return juce::File ("/proc/" + juce::String (process) + "/maps")
+        .loadFileAsString()
+        .contains ("/" + fileNameStart);
+}
+
+/** True while the process's main thread waits on a lock or a condition (a futex), as it does for
+    a thread whose end it waits for with no time-out; the idle message loop waits in poll. */
+bool mainThreadWaitsOnFutex (pid_t process)
+{
+    return mainThreadSystemCall (process) == SYS_futex;
+}
+
+constexpr const char* decoderLoadThreadName = "FFmpegLoad";
 
 /** Threads of another process kept off the CPU with ptrace until released. A thread the process
     ended meanwhile (it exited while held) is reaped here, as its tracer must. */
@@ -482,6 +505,22 @@ protected:
             return nullptr;
         }
 
+        // The decoder library's load, started as the window showed, lasts only until its
+        // libraries are in (QuitWhileTheDecoderLibraryLoads holds it): the threads are listed
+        // once it has ended.
+        const auto loaded = run->waitUntil (
+            [&run]
+            {
+                return processHasLibrary (run->pid(), "libavformat.so.") &&
+                       !otherThreadNames (run->pid()).contains (decoderLoadThreadName);
+            });
+
+        if (!loaded)
+        {
+            ADD_FAILURE() << "the decoder library's load never ended: " << loaded.message();
+            return nullptr;
+        }
+
         return run;
     }
 
@@ -560,6 +599,37 @@ TEST_F (ThreadsAtQuit, EveryThreadOfTheProgramHasACase)
 
 namespace
 {
+// The decoder library loads on a thread of its own once the window shows. Held before it has
+// loaded anything, the window still shows and takes the close, so the load is that thread's work
+// alone; and the quit waits for it, however long it is held.
+TEST_F (ThreadsAtQuit, QuitWhileTheDecoderLibraryLoadsWaitsForItsThread)
+{
+    ProgramRun run (user);
+    ASSERT_TRUE (run.started());
+
+    {
+        ThreadHeldFromItsStart held (run.pid(), decoderLoadThreadName);
+        const auto outcome = held.waitUntilHeld();
+
+        if (outcome == ThreadHeldFromItsStart::Outcome::notAllowed)
+            GTEST_SKIP() << "this machine does not allow a process to trace its children";
+
+        ASSERT_EQ (outcome, ThreadHeldFromItsStart::Outcome::held) << held.failure();
+        ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
+        EXPECT_FALSE (processHasLibrary (run.pid(), "libavformat.so."))
+            << "the decoder library was loaded elsewhere than on its thread";
+
+        ASSERT_TRUE (run.closeAsUser());
+        ASSERT_TRUE (run.waitUntil ([&run] { return mainThreadWaitsOnFutex (run.pid()); }))
+            << "the quit never came to wait for the load";
+        // Let go before the program can reach its exit, where LeakSanitizer traces every thread.
+    }
+
+    ASSERT_TRUE (run.waitForExitAfterClose()) << run.output();
+    EXPECT_EQ (run.exitCode(), 0) << run.output();
+    EXPECT_FALSE (run.hasSanitizerReport()) << run.output();
+}
+
 struct DeviceOutput
 {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include "common/AppInfo.h"
 #include "common/LocaleNotifier.h"
+#include "common/player/AudioPlayer.h"
 #include "vantor/VantorCommandTarget.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/dataset/ModelJsonKeys.h"
@@ -317,6 +318,59 @@ TEST_F (VantorComponentOnData, EveryViewIsRetranslatedAtEachLanguageChangeUntilT
     EXPECT_TRUE (pumpMessagesUntil ([&] { return heard.count >= 1; }));
     EXPECT_EQ (texts(), before);
     settings.removeListener (&heard);
+}
+
+// A preview that cannot load tells why: a file that is there but that no reader reads (here bytes
+// that are no audio, as a compressed file is when its decoder cannot be loaded) is an unsupported
+// format, and only a file that is not there is missing.
+TEST_F (VantorComponentOnData, APreviewThatCannotLoadSaysUnsupportedUnlessTheFileIsMissing)
+{
+    struct Case
+    {
+        const char* name;
+        bool exists;
+        const char* message;
+    };
+    // Alternating, as the message bar drops a message that repeats the one before it.
+    const Case cases[] = {{"noise.m4a", true, "Unsupported file format."},
+                          {"gone.m4a", false, "The required file is missing."},
+                          {"noise.mp3", true, "Unsupported file format."}};
+
+    // The messages in the settings' language, as the program has them from its start.
+    common::AppSettings settings (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("preview-settings.json"),
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Translations"));
+    common::LocaleNotifier notifier (settings);
+    component->addLocaleObservers (notifier);
+    notifier.notifyObservers();
+    ASSERT_EQ (component->getMessageResolver().getMessage (2), TRANS ("The required file is missing."));
+
+    auto* player = common::player::AudioPlayer::getInstance();
+    ASSERT_NE (player, nullptr);
+    const auto folder = dataFolder.getSiblingFile ("previews");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+
+        if (c.exists)
+        {
+            juce::MemoryBlock noise (4096);
+            juce::Random random (7);
+            random.fillBitsRandomly (noise.getData(), noise.getSize());
+            ASSERT_TRUE (file.replaceWithData (noise.getData(), noise.getSize()));
+        }
+
+        const auto before = component->getMessageManager().getQueuedEntries().size();
+        player->load (juce::URL (file), true);
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&] { return component->getMessageManager().getQueuedEntries().size() > before; }));
+        EXPECT_EQ (component->getMessageManager().getQueuedEntries().back().text, TRANS (c.message));
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (VantorComponentOnData, ItsFileTargetServesCommandsOneToFourAlwaysEnabled)

@@ -11,6 +11,7 @@
 
 #include <cxxabi.h>
 #include <typeinfo>
+#include <utility>
 
 namespace common::AudioFileTools
 {
@@ -355,12 +356,27 @@ std::unique_ptr<quelbix::AbstractReader> createReader (const juce::File& file)
     return TovraAudioReaderFactorySingleton::getInstance()->createReader (file.getFullPathName());
 }
 
+namespace
+{
+thread_local SourceFailure lastSourceFailure = SourceFailure::none;
+}
+
 std::unique_ptr<PositionableAudioSourceImpl> createPositionableAudioSource (const juce::File& file)
 {
     auto reader = createReader (file);
+    lastSourceFailure = SourceFailure::none;
+
     if (reader == nullptr)
+    {
+        lastSourceFailure = file.existsAsFile() ? SourceFailure::unreadable : SourceFailure::missing;
         return nullptr;
+    }
 
     return std::make_unique<PositionableAudioSourceImpl> (std::move (reader));
+}
+
+SourceFailure takeSourceFailure()
+{
+    return std::exchange (lastSourceFailure, SourceFailure::none);
 }
 } // namespace common::AudioFileTools
