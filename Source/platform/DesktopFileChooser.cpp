@@ -127,8 +127,11 @@ juce::StringArray DesktopFileChooser::commandLine (Program program, const FileCh
         if (ownerWindow != 0)
             command.addArray ({"--modal", "--attach=" + juce::String (ownerWindow)});
 
+        // Without --confirm-overwrite: GTK's question before replacing a file would be a window of
+        // another program's, which a key held as it opens answers (Replace is its default). The
+        // program asks it instead (FileChooserDialog).
         if (request.saving)
-            command.addArray ({"--save", "--confirm-overwrite"});
+            command.add ("--save");
 
         if (filtersFiles (request.pattern))
             command.add ("--file-filter=" + request.pattern);

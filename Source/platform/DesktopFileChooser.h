@@ -18,7 +18,7 @@ struct FileChooserRequest
     juce::String title;
     juce::File startingFile; // saving: the file proposed; opening: the folder to start in
     juce::String pattern;    // e.g. "*.zip"; empty for every file
-    bool saving = false;     // save mode, asking before an existing file is replaced
+    bool saving = false;     // save mode (FileChooserDialog asks before an existing file is replaced)
 };
 
 /** The desktop's own file chooser: zenity (GNOME and most desktops), or kdialog (KDE), run as a

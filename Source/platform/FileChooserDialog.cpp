@@ -104,24 +104,15 @@ private:
 class FileChooserDialog::BuiltInChooser
 {
 public:
-    BuiltInChooser (const FileChooserRequest& request, std::function<void (int)> onAnswer)
-        : filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {})
+    BuiltInChooser (const FileChooserRequest& request, std::function<void (int)> onAnswerToUse)
+        : onAnswer (std::move (onAnswerToUse))
+        , filter (request.pattern.isEmpty() ? juce::String ("*") : request.pattern, {}, {})
         , browser (flagsFor (request), request.startingFile, &filter, nullptr)
-        , box (request.title, {}, browser, request.saving,
+        , box (request.title, {}, browser, false, // JUCE's question before replacing: see flagsFor
                browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
     {
         box.centreWithDefaultSize (nullptr);
-        openingDialog (box);
-
-        // JUCE answers a window deleted while modal with 0, later, when its owner may have gone.
-        box.enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [alive = alive, onAnswer = std::move (onAnswer)] (int result)
-                                 {
-                                     if (*alive)
-                                         onAnswer (result);
-                                 }),
-                             false);
+        enterModalState();
     }
 
     ~BuiltInChooser()
@@ -136,17 +127,38 @@ public:
         box.exitModalState (0);
     }
 
+    /** Opens the window as a dialog and waits for its answer; again, with the window still showing,
+        after a question about the file chosen was cancelled. */
+    void enterModalState()
+    {
+        openingDialog (box);
+
+        // JUCE answers a window deleted while modal with 0, later, when its owner may have gone.
+        box.enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [alive = alive, onAnswer = onAnswer] (int result)
+                                 {
+                                     if (*alive)
+                                         onAnswer (result);
+                                 }),
+                             false);
+    }
+
     juce::File getChosenFile() const { return browser.getSelectedFile (0); }
 
 private:
+    /** JUCE's own question before an existing file is replaced is left out, here and in the box:
+        asked in a window that never opened as a dialog, a held Return answered it. The dialog asks
+        it instead (FileChooserDialog::askBeforeReplacing), as for the desktop's chooser. */
     static int flagsFor (const FileChooserRequest& request)
     {
         using Browser = juce::FileBrowserComponent;
-        return request.saving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+        return request.saving ? Browser::saveMode | Browser::canSelectFiles
                               : Browser::openMode | Browser::canSelectFiles;
     }
 
     const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    const std::function<void (int)> onAnswer;
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     juce::FileChooserDialogBox box;
@@ -180,16 +192,13 @@ FileChooserDialog::FileChooserDialog (const FileChooserRequest& requestToUse, On
     , focusNote (noteFocusForModalWindow()) // before a chooser takes the focus
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (const auto program = DesktopFileChooser::findProgram(); program && openDesktopChooser (*program))
-        return;
-
-    openBuiltInChooser();
+    openChooser();
 }
 
 FileChooserDialog::~FileChooserDialog()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    question.reset();
     blocker.reset();
     desktopChooser.reset(); // kills and reaps a chooser still open
     builtInChooser.reset();
@@ -201,7 +210,7 @@ void FileChooserDialog::toFront()
 
     if (desktopChooser != nullptr && desktopChooser->isRunning())
         desktopChooser->bringToFront();
-    else if (builtInChooser != nullptr)
+    else if (builtInChooser != nullptr || question != nullptr)
         juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
 }
 
@@ -213,8 +222,18 @@ unsigned long FileChooserDialog::windowOfFrontDesktopChooser()
     return chooser != nullptr ? chooser->getWindow() : 0;
 }
 
+void FileChooserDialog::openChooser()
+{
+    if (const auto program = DesktopFileChooser::findProgram(); program && openDesktopChooser (*program))
+        return;
+
+    openBuiltInChooser();
+}
+
 bool FileChooserDialog::openDesktopChooser (DesktopFileChooser::Program program)
 {
+    desktopProgram = program;
+
     auto* window = windowToBlock();
     auto* peer = window != nullptr ? window->getPeer() : nullptr;
     const auto windowId =
@@ -238,10 +257,21 @@ bool FileChooserDialog::openDesktopChooser (DesktopFileChooser::Program program)
 
 void FileChooserDialog::openBuiltInChooser()
 {
+    desktopProgram.reset();
+
     // Called only while the chooser, owned here, exists.
     auto answered = [this] (int result)
     {
         const auto chosen = result != 0 ? builtInChooser->getChosenFile() : juce::File();
+
+        // As JUCE's own chooser asks: over the chooser, which stays, and takes the keys again on
+        // Cancel with the name still in it.
+        if (needsQuestion (chosen))
+        {
+            askBeforeReplacing (chosen, [this] { builtInChooser->enterModalState(); });
+            return;
+        }
+
         builtInChooser.reset(); // its window goes, as the desktop's does
         finish (chosen);
     };
@@ -258,7 +288,72 @@ void FileChooserDialog::desktopChooserEnded (const DesktopFileChooser::Outcome& 
         return;
     }
 
-    finish (outcome.kind == DesktopFileChooser::Outcome::Kind::chosen ? outcome.file : juce::File());
+    const auto chosen =
+        outcome.kind == DesktopFileChooser::Outcome::Kind::chosen ? outcome.file : juce::File();
+
+    // The chooser has ended: on Cancel it opens anew on the name chosen, as GTK's own question
+    // goes back to its chooser.
+    if (needsQuestion (chosen))
+    {
+        askBeforeReplacing (chosen,
+                            [this, chosen]
+                            {
+                                request.startingFile = chosen;
+                                desktopChooser.reset();
+                                openChooser();
+                            });
+        return;
+    }
+
+    finish (chosen);
+}
+
+std::unique_ptr<juce::AlertWindow> FileChooserDialog::makeReplaceQuestion (const juce::File& chosen)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto window = std::make_unique<juce::AlertWindow> (TRANS ("File already exists"), juce::String(),
+                                                       juce::MessageBoxIconType::WarningIcon, nullptr);
+    holdOffDesktop (*window);
+    window->setMessage (
+        TRANS ("There's already a file called: FLNM").replace ("FLNM", chosen.getFullPathName()) + "\n\n" +
+        TRANS ("Are you sure you want to overwrite it?"));
+    window->addButton (TRANS ("Overwrite"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+bool FileChooserDialog::needsQuestion (const juce::File& chosen) const
+{
+    // kdialog's save dialog asks by itself.
+    return request.saving && chosen != juce::File() && chosen.exists() &&
+           desktopProgram != DesktopFileChooser::Program::kdialog;
+}
+
+void FileChooserDialog::askBeforeReplacing (const juce::File& chosen, std::function<void()> onCancel)
+{
+    // Asked as the program's other questions are: held keys answer nothing in it, and it belongs
+    // to the window it shows over.
+    question = makeReplaceQuestion (chosen);
+
+    // Called only while the question, owned here, exists: `this` then does too.
+    enterModalState (*question,
+                     [this, safe = juce::Component::SafePointer<juce::Component> (question.get()), chosen,
+                      onCancel = std::move (onCancel)] (int result)
+                     {
+                         if (safe == nullptr)
+                             return;
+
+                         question.reset();
+
+                         if (result == 0)
+                         {
+                             onCancel();
+                             return;
+                         }
+
+                         builtInChooser.reset();
+                         finish (chosen);
+                     });
 }
 
 void FileChooserDialog::finish (const juce::File& chosen)

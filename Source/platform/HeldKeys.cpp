@@ -176,45 +176,40 @@ public:
     /** Done once every held key is up, or the window has gone. */
     bool isDone() const { return held.none() || window == nullptr; }
 
-    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
     {
         readWhichAreHeld (held);
         const auto code = keyboard.keyCodeOf (key.getKeyCode());
-        const auto swallowedDown = std::exchange (downSwallowedIn, nullptr);
 
-        if (code == 0 || !held[code])
-        {
-            // Another key: its key-down change, swallowed just before as a held key's might have
-            // been, is given to the window after all (a button's shortcut needs it to click on
-            // the release).
-            if (swallowedDown != nullptr)
-                if (auto* peer = swallowedDown->getPeer())
-                {
-                    const juce::ScopedValueSetter<bool> replay (replaying, true);
-                    peer->handleKeyUpOrDown (true);
-                }
+        if (code != 0 && held[code])
+            return true; // a repeat
 
+        // Another key, pressed by the user in this window. While a held key is down its key
+        // changes reach no button (see keyStateChanged), so the window's button for it is
+        // clicked at its press, as JUCE's AlertWindow clicks a shortcut's button when the press
+        // comes to it: once the press has passed every component below the window unused.
+        if (held.none() || origin != window.getComponent())
             return false;
-        }
 
-        return true; // a repeat
+        auto* button = buttonFor (key);
+
+        if (button == nullptr)
+            return false;
+
+        // Its repeats and its release belong to that press: kept from the button too.
+        noteHeld (code);
+        button->triggerClick();
+        return true;
     }
 
-    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override
+    /** JUCE's Button goes down on any key change while its shortcut key is down, and clicks when
+        that key comes up: with a key held from before, another key's release (or press) would
+        put the held key's button down, and the held key's release would click it. So no key
+        change reaches the window's components while a held key is still down. */
+    bool keyStateChanged (bool, juce::Component*) override
     {
-        if (replaying)
-            return false;
-
         readWhichAreHeld (held);
-
-        // Another key is down: the user pressed it in this window.
-        if (!isKeyDown || held.none() || (keyboard.keysDown() & ~held).any())
-            return false;
-
-        // Which key changed is told only by the press that follows at once (a key tapped is up
-        // again by now): swallowed until then.
-        downSwallowedIn = origin;
-        return true;
+        return held.any();
     }
 
 private:
@@ -225,6 +220,32 @@ private:
 
         for (auto* child : component.getChildren())
             listenTo (*child);
+    }
+
+    /** The first enabled, showing button of the window whose shortcut the key is. */
+    juce::Button* buttonFor (const juce::KeyPress& key) const
+    {
+        for (const auto& component : listened)
+            if (auto* button = dynamic_cast<juce::Button*> (component.getComponent()))
+                if (button->isEnabled() && button->isShowing() && button->isRegisteredForShortcut (key))
+                    return button;
+
+        return nullptr;
+    }
+
+    /** A key pressed in the window (JUCE has read its press) that is to count as held from now. */
+    void noteHeld (size_t code)
+    {
+        if (code == 0 || code >= held.size())
+            return;
+
+        held[code] = true;
+
+        if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
+        {
+            seenByJuce[code] = true;
+            juceKeyCodes.push_back ({code, juceCode});
+        }
     }
 
     /** Takes JUCE's record of the given held keys, as it stands after the events JUCE has read,
@@ -264,9 +285,7 @@ private:
     KeySet seenByJuce;   // held keys JUCE's record had down while the window was open
     KeySet upAtLastLook; // held keys JUCE has not had down that the server had up at the last look
     ServerKeyboard& keyboard;
-    std::vector<std::pair<size_t, int>> juceKeyCodes;              // of the held keys JUCE keeps a state for
-    juce::Component::SafePointer<juce::Component> downSwallowedIn; // until the press that follows
-    bool replaying = false;
+    std::vector<std::pair<size_t, int>> juceKeyCodes; // of the held keys JUCE keeps a state for
 
     JUCE_DECLARE_NON_COPYABLE (HeldKeyGuard)
 };

@@ -13,9 +13,14 @@ namespace platform
     chooser took the file, and its repeats answered the question that the choice opened ("All
     current contents will be overwritten...") with Yes; a second Return cancelled the backup's
     progress window. So the window notes the keys X has down as it opens (modifiers aside) and
-    swallows their presses, and their key-down changes (a button's shortcut clicks on the key's
-    release after one), until X says the key is up. A key pressed meanwhile is the user's own and
-    acts.
+    swallows their presses until X says the key is up.
+
+    Meanwhile no key change reaches the window's components at all. JUCE's Button goes down on any
+    key change while its shortcut key is down, and clicks when that key comes up: Return held on a
+    row, Delete pressed there, opened "Delete SLOT"; Delete's release put its Yes down (Return was
+    down), and Return's release clicked it. A key pressed meanwhile is the user's own and acts:
+    the button it is the shortcut of is clicked at its press, as JUCE's AlertWindow clicks one when
+    the press comes to it, and its repeats and release count as held from then.
 
     Up is read in the order X sent it, from JUCE's own record of the keys down, which JUCE keeps
     as it reads each press and release, and the keyboard's state X sends with the focus and the

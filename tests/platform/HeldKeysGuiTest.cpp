@@ -131,6 +131,24 @@ TEST_F (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
     EXPECT_EQ (*question->answer, 0);
 }
 
+// JUCE's Button goes down on any key change while its shortcut key is down and clicks when that
+// key comes up: a key tapped while Return is held would put Yes down for Return's release.
+TEST_F (HeldKeys, AnotherKeyTappedWhileOneIsHeldPutsNoButtonDownForItsRelease)
+{
+    ASSERT_NO_FATAL_FAILURE (openWhileHeld());
+    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held Return answered";
+
+    // Delete is no button's shortcut; its press, release and state changes come before Return's
+    // release, in X's order.
+    ASSERT_TRUE (runProgram ({"xdotool", "key", "Delete"}));
+    release();
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return !juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey); }));
+    deliverQueuedMessages();
+    EXPECT_FALSE (question->answer.has_value())
+        << "the held Return's release answered " << *question->answer << " after Delete was tapped";
+}
+
 namespace
 {
 /** The look at the keys as a window opens, with nothing held or with a key held (which also

@@ -259,7 +259,7 @@ inline BuiltInChooserLayout layOutBuiltInChooser (bool saving)
 {
     using Browser = juce::FileBrowserComponent;
     const ProgramLookAndFeelScope lookAndFeel;
-    Browser browser (saving ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+    Browser browser (saving ? Browser::saveMode | Browser::canSelectFiles
                             : Browser::openMode | Browser::canSelectFiles,
                      juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
     juce::FileChooserDialogBox box ({}, {}, browser, saving, juce::Colours::black);

@@ -9,7 +9,14 @@
 // Return given again once Backup's chooser has gone, with the backup's progress window in front:
 // its Cancel answers its button and Escape, not Return, and the backup completes.
 //
+// Return held over File > Backup's chooser on an existing zip: the question before it is
+// replaced ("File already exists") shows while the key is still down, and stays open, the old zip
+// as it was. Cancel goes back to the chooser, with the name chosen; Overwrite writes the backup.
+//
 // Each runs with the desktop's chooser (zenity) and with JUCE's own.
+//
+// Return held on a BANK or SLOT row while Delete is pressed and released there: the question
+// Delete opens stays open once Return is released, and the row keeps what it holds.
 
 #include "program/FileChooserSteps.h"
 #include "program/ProgramSteps.h"
@@ -122,6 +129,15 @@ protected:
         return waitForChooser (*run, title, GetParam());
     }
 
+    /** The user's data of short samples, quick to back up. */
+    bool writeShortSamples (int storedBanks)
+    {
+        FullDataFolder data;
+        data.secondsPerSlot = 0.5;
+        data.storedBanks = storedBanks;
+        return data.write (user.dataFolder());
+    }
+
     std::unique_ptr<ProgramRun> run;
 };
 } // namespace
@@ -131,10 +147,7 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnans
     const KeyboardAutoRepeatOn autoRepeat;
     ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
 
-    FullDataFolder data;
-    data.secondsPerSlot = 0.5;
-    data.storedBanks = 1;
-    ASSERT_TRUE (data.write (user.dataFolder()));
+    ASSERT_TRUE (writeShortSamples (1));
     const auto archive = user.home().getChildFile ("other.zip");
     ASSERT_TRUE (writeArchiveOfOtherData (user.home().getChildFile ("other data"), archive));
 
@@ -232,5 +245,208 @@ TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToCo
     EXPECT_TRUE (archive.existsAsFile()) << "the backup left no archive";
 }
 
+TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBeforeReplacingItOpen)
+{
+    const KeyboardAutoRepeatOn autoRepeat;
+    ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
+
+    ASSERT_TRUE (writeShortSamples (0));
+    const auto archive = user.home().getChildFile ("backup.zip");
+    const juce::String oldBytes ("an older backup, to be replaced only once the user says so");
+    ASSERT_TRUE (archive.replaceWithText (oldBytes));
+    const auto archiveIsOld = [&archive, &oldBytes] { return archive.loadFileAsString() == oldBytes; };
+
+    ASSERT_NO_FATAL_FAILURE (start());
+    const auto title = TRANS ("File already exists");
+    const auto notMain = [this] (const ProgramWindow& w) { return w.id != run->mainWindow().id; };
+    // The question as it shows now (found anew after each step: a question answered and asked
+    // again is another window).
+    const auto shownQuestion = [&]
+    {
+        for (const auto& w : run->visibleWindows())
+            if (notMain (w) && ProgramRun::titleOf (w) == title)
+                return w;
+
+        return ProgramWindow();
+    };
+    ASSERT_TRUE (
+        typePathIntoChooser (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, GetParam()));
+
+    // Held as a hand holds it: the chooser takes the path at the first press or a repeat of it,
+    // and the question shows while the key is still down (or, answered unseen, the backup's own
+    // window); then the key stays down a second more.
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    const auto seen = run->waitForWindow (
+        [&] (const ProgramWindow& w) {
+            return notMain (w) &&
+                   (ProgramRun::titleOf (w) == title || ProgramRun::titleOf (w) == TRANS ("Backup"));
+        });
+
+    if (seen.isValid())
+        juce::Thread::sleep (1000); // the key held: the input itself, not a wait for the program
+
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (seen.isValid()) << "neither the question nor the backup showed:\n"
+                                 << describeWindowsAndChildren (*run);
+    ASSERT_TRUE (run->waitUntilInputHandled());
+
+    auto question = shownQuestion();
+    EXPECT_TRUE (question.isValid())
+        << "the question before replacing the zip was answered by the held Return's repeats, unseen:\n"
+        << describeWindowsAndChildren (*run);
+    EXPECT_TRUE (archiveIsOld()) << "the old zip was replaced";
+
+    if (!question.isValid())
+        return; // the run is closed as it goes
+
+    // Cancel: back to the chooser, which still holds the name chosen: taken again, it asks again.
+    ASSERT_TRUE (keysOnlyTo (*run, question, "Escape"));
+    ASSERT_TRUE (run->waitUntil ([&question] { return !ProgramRun::isShown (question); }))
+        << "Escape left the question open";
+    const auto chooser = waitForChooser (*run, TRANS ("Save As"), GetParam());
+    ASSERT_TRUE (chooser.isValid()) << "Cancel did not go back to the chooser\n"
+                                    << describeWindowsAndChildren (*run);
+    EXPECT_TRUE (archiveIsOld()) << "Cancel replaced the old zip";
+
+    if (GetParam() == ChooserKind::desktop)
+    {
+        ASSERT_TRUE (waitForSteadyCapture (*run, [&chooser] { return capture (chooser.bounds); }).isValid());
+        ASSERT_TRUE (keysOnlyTo (*run, chooser, "Return"));
+    }
+    else
+    {
+        const auto layout = layOutBuiltInChooser (true);
+        const auto shown = run->waitForSize (chooser, layout.window);
+        ASSERT_TRUE (shown.isValid());
+        ASSERT_TRUE (run->clickOnScreen (shown.bounds.getPosition() + layout.okButton.getCentre()));
+    }
+
+    ASSERT_TRUE (run->waitUntil ([&] { return shownQuestion().isValid(); }) && run->waitUntilInputHandled())
+        << "the chooser did not take the name chosen before\n"
+        << describeWindowsAndChildren (*run);
+    question = shownQuestion();
+
+    // Overwrite: the backup replaces the old zip.
+    ASSERT_TRUE (waitForSteadyCapture (*run, [&] { return capture (shownQuestion().bounds); }).isValid());
+    ASSERT_TRUE (keysOnlyTo (*run, shownQuestion(), "Return"));
+    const auto completionLayout = layOutCompletionBox (TRANS ("Backup"));
+    const auto box = run->waitForWindow (
+        [&] (const ProgramWindow& w)
+        {
+            return notMain (w) && w.hasSize (completionLayout.dialog) &&
+                   ProgramRun::titleOf (w) == TRANS ("Backup");
+        });
+    ASSERT_TRUE (box.isValid()) << "the backup never completed\n" << describeWindowsAndChildren (*run);
+    ASSERT_TRUE (run->clickOnScreenUntil (box.bounds.getPosition() + completionLayout.button.getCentre(),
+                                          [&box] { return !ProgramRun::isShown (box); }));
+    ASSERT_NO_FATAL_FAILURE (expectCleanEnd (*run));
+
+    juce::ZipFile written (archive);
+    EXPECT_GT (written.getNumEntries(), 0) << "Overwrite left no backup in the zip";
+}
+
 INSTANTIATE_TEST_SUITE_P (Choosers, KeysOverChooserAnswer,
                           ::testing::Values (ChooserKind::desktop, ChooserKind::builtIn), chooserTestName);
+
+namespace
+{
+/** A row whose Delete asks, and what of "model.json" it holds. */
+struct DeletedRow
+{
+    const char* name;
+    juce::Point<int> (WindowLayout::*rowPoint) (int); // where a click selects the row
+    int row;
+    const char* questionTitle;
+    int bank;
+    int slot; // -1: the whole BANK
+};
+
+void PrintTo (const DeletedRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The SLOT table shows the SLOTs of BANK 1.
+const DeletedRow deletedRows[] = {
+    {"BANK", &WindowLayout::bankRowNumberCentre, 1, "Delete BANK", 1, -1},
+    {"SLOT", &WindowLayout::slotRowCentre, 1, "Delete SLOT", 0, 1},
+};
+
+/** The names and sample files "model.json" keeps for the row. */
+juce::StringArray heldByRow (const ProgramUser& user, const DeletedRow& row)
+{
+    namespace keys = vantor::dataset;
+    const auto model = readJson (user.modelFile());
+    juce::StringArray lines;
+
+    if (row.slot < 0)
+        lines.add ("bank: " + bankOf (model, row.bank)[keys::bankkeys::bankName].toString());
+
+    for (int slot = 0; slot < 4; ++slot)
+        if (row.slot < 0 || row.slot == slot)
+        {
+            const auto saved = slotOf (model, row.bank, slot);
+            lines.add ("slot " + juce::String (slot) + ": " + saved[keys::slotkeys::slotName].toString() +
+                       ", " + saved[keys::slotkeys::fileName].toString());
+        }
+
+    return lines;
+}
+
+class HeldReturnOverDelete : public ProgramTest, public ::testing::WithParamInterface<DeletedRow>
+{
+};
+} // namespace
+
+TEST_P (HeldReturnOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
+{
+    const auto& row = GetParam();
+    const KeyboardAutoRepeatOn autoRepeat;
+    ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
+
+    ASSERT_TRUE (writeFilledDataFolder (user, 0, 0.5));
+    const auto before = heldByRow (user, row);
+    ASSERT_FALSE (before.joinIntoString ("").isEmpty());
+
+    ProgramRun run (user);
+    const auto window = run.waitForMainWindow();
+    ASSERT_TRUE (window.isValid()) << run.output();
+    WindowLayout layout (window.bounds);
+    ASSERT_TRUE (run.activate());
+    ASSERT_TRUE (run.click ((layout.*row.rowPoint) (row.row)));
+
+    // A hand rolling from Return onto Delete: Delete pressed and released with Return still down,
+    // then Return let go once the question shows.
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    const auto delivered = run.key ("Delete");
+    const auto question =
+        delivered ? run.waitForWindow (
+                        [&] (const ProgramWindow& w)
+                        { return w.id != window.id && ProgramRun::titleOf (w) == TRANS (row.questionTitle); })
+                  : ProgramWindow();
+
+    if (question.isValid())
+        juce::Thread::sleep (500); // the key held: the input itself, not a wait for the program
+
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (delivered);
+    ASSERT_TRUE (question.isValid()) << "Delete opened no \"" << row.questionTitle << "\"\n"
+                                     << run.describeWindows();
+    ASSERT_TRUE (run.waitUntilInputHandled());
+
+    const auto open = ProgramRun::isShown (question);
+    EXPECT_TRUE (open) << "Return's release answered the question";
+
+    if (open)
+    {
+        ASSERT_TRUE (keysOnlyTo (run, question, "Escape"));
+        ASSERT_TRUE (run.waitUntil ([&question] { return !ProgramRun::isShown (question); }))
+            << "Escape left the question open";
+    }
+
+    ASSERT_NO_FATAL_FAILURE (expectCleanEnd (run));
+    EXPECT_EQ (heldByRow (user, row), before) << "the row was cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HeldReturnOverDelete, ::testing::ValuesIn (deletedRows),
+                          [] (const ::testing::TestParamInfo<DeletedRow>& info) { return info.param.name; });
