@@ -40,13 +40,14 @@ void PrintTo (const NonRegularDropCase& c, std::ostream* out)
 const NonRegularDropCase nonRegularDropCases[] = {
     {"a folder dropped on a pad from a file manager", NonRegularPath::folder, "x.wav",
      HandRoad::dropFromFileManager, true},
-    {"a FIFO dropped on a pad from a file manager", NonRegularPath::fifo, "y.wav", HandRoad::dropFromFileManager,
-     true},
-    {"a folder dragged from the tree onto a pad", NonRegularPath::folder, "x.wav", HandRoad::dragFromTree, false},
-    {"a FIFO dragged from the tree onto a pad", NonRegularPath::fifo, "y.wav", HandRoad::dragFromTree, true},
+    {"a FIFO dropped on a pad from a file manager", NonRegularPath::fifo, "y.wav",
+     HandRoad::dropFromFileManager, true},
+    {"a folder dragged from the tree onto a pad", NonRegularPath::folder, "x.wav", HandRoad::dragFromTree,
+     false},
     {"a folder selected and previewed in the tree", NonRegularPath::folder, "x.wav", HandRoad::previewInTree,
      false},
-    {"a FIFO selected and previewed in the tree", NonRegularPath::fifo, "y.wav", HandRoad::previewInTree, false},
+    {"a FIFO selected and previewed in the tree", NonRegularPath::fifo, "y.wav", HandRoad::previewInTree,
+     false},
 };
 
 class NonRegularDrop : public ProgramTest, public ::testing::WithParamInterface<NonRegularDropCase>
@@ -58,8 +59,8 @@ protected:
     {
         juce::StringArray names;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (samplesFolder(), false, "*",
-                                                                juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (samplesFolder(), false, "*", juce::File::findFilesAndDirectories))
             names.add (entry.getFile().getFileName());
 
         names.sort (false);
@@ -75,16 +76,18 @@ protected:
     {
         const auto row = [&] (int r) { return layout->userTreeRow (r); };
         ASSERT_TRUE (run->click (row (musicRow).getCentre()));
-        ASSERT_TRUE (run->waitUntil ([&] { return rowLookOnScreen (*run, row (musicRow)) != RowLook::unselected; }))
+        ASSERT_TRUE (
+            run->waitUntil ([&] { return rowLookOnScreen (*run, row (musicRow)) != RowLook::unselected; }))
             << "the Music row never showed selected";
         const auto before = captureInMainWindow (*run, row (firstInMusicRow));
         ASSERT_TRUE (run->key ("Right"));
         ASSERT_TRUE (run->waitUntil (
-            [&] { return differingShare (captureInMainWindow (*run, row (firstInMusicRow)), before) > 0.01; }))
+            [&]
+            { return differingShare (captureInMainWindow (*run, row (firstInMusicRow)), before) > 0.01; }))
             << "Music never opened, or its entry never showed";
         ASSERT_TRUE (run->click (row (firstInMusicRow).getCentre()));
-        ASSERT_TRUE (
-            run->waitUntil ([&] { return rowLookOnScreen (*run, row (firstInMusicRow)) != RowLook::unselected; }))
+        ASSERT_TRUE (run->waitUntil (
+            [&] { return rowLookOnScreen (*run, row (firstInMusicRow)) != RowLook::unselected; }))
             << "the entry in Music never showed selected";
     }
 
@@ -92,7 +95,8 @@ protected:
     void clickBankRow (int row)
     {
         ASSERT_TRUE (run->click (layout->bankRowCentre (row)));
-        ASSERT_TRUE (run->waitUntil ([&] { return rowLookOnScreen (*run, layout->bankRowBounds (row)) != RowLook::unselected; }))
+        ASSERT_TRUE (run->waitUntil (
+            [&] { return rowLookOnScreen (*run, layout->bankRowBounds (row)) != RowLook::unselected; }))
             << "BANK row " << row << " never showed selected";
     }
 
@@ -123,12 +127,14 @@ TEST_P (NonRegularDrop, NothingHangsAndNothingIsImported)
     switch (c.road)
     {
         case HandRoad::dropFromFileManager:
-            ASSERT_NO_FATAL_FAILURE (fileManager.dropOnPad (*run, *layout, {path.getFullPathName()}, padTried));
+            ASSERT_NO_FATAL_FAILURE (
+                fileManager.dropOnPad (*run, *layout, {path.getFullPathName()}, padTried));
             break;
         case HandRoad::dragFromTree:
             ASSERT_NO_FATAL_FAILURE (selectTheEntryInMusic());
             run->screenshot (juce::String ("program-non-regular-drop-selected-") + c.what);
-            ASSERT_TRUE (run->drag (layout->userTreeRow (firstInMusicRow).getCentre(), layout->pad (padTried).getCentre()));
+            ASSERT_TRUE (run->drag (layout->userTreeRow (firstInMusicRow).getCentre(),
+                                    layout->pad (padTried).getCentre()));
             break;
         case HandRoad::previewInTree:
             ASSERT_NO_FATAL_FAILURE (selectTheEntryInMusic());
