@@ -34,12 +34,6 @@ using namespace glorvak::test;
 // Waits are for conditions; these only bound a wait that would otherwise never end.
 constexpr int slowStepMs = 120000;
 
-// The pads of a BANK's SLOTs, A to D.
-constexpr int padCount = 4;
-
-// The title of tests/harness/drag-files.py's window.
-constexpr const char* dragSourceTitle = "glorvak-drag-source";
-
 //==============================================================================
 // The sources a user drags in: a short stereo WAV and a stereo MP3 of another rate.
 juce::File writeWavSource (const juce::File& file)
@@ -107,16 +101,6 @@ protected:
         drive = user.addRemovableVolume ("GLORVAK");
     }
 
-    void TearDown() override { stopDragSource(); }
-
-    void stopDragSource()
-    {
-        if (dragSource != nullptr)
-            dragSource->kill();
-
-        dragSource.reset();
-    }
-
     /** Starts the program and waits for its main window; the layout follows its size. */
     void start()
     {
@@ -172,113 +156,10 @@ protected:
         return pumpMessagesUntil ([&] { return condition (readJson (file)); }, slowStepMs);
     }
 
-    /** Drags files from another X program (a GTK window beside the program's window) onto a
-        pad, moving in small steps as a hand does, and lets go once the pad shows that it would
-        take them. */
+    /** Drags files from another program onto a pad, as from a file manager. */
     void dropFiles (const juce::StringArray& files, juce::Rectangle<int> pad)
     {
-        ASSERT_TRUE (pumpMessagesUntil (
-            [&] { return captureInWindow (pad).getPixelAt (1, pad.getHeight() / 2).getBrightness() < 0.1f; }))
-            << "the pad's outer ring is dark before the drag";
-        const auto script =
-            juce::File (GLORVAK_TEST_DATA_DIR).getSiblingFile ("harness").getChildFile ("drag-files.py");
-        const auto sourceAt = juce::Point<int> (window.bounds.getRight() + 80, window.bounds.getY() + 200);
-        juce::StringArray arguments{"/usr/bin/python3", script.getFullPathName(), juce::String (sourceAt.x),
-                                    juce::String (sourceAt.y)};
-        arguments.addArray (files);
-        // Both programs have agreed on the drop once the pad lights up; a release before that
-        // would end the drag with nothing dropped, or with the files on another pad.
-        // (A pad's outer ring, black otherwise, takes the accent colour while files are over it.)
-        const auto padsLit = [&]
-        {
-            std::vector<bool> lit;
-            const auto first = layout->pad (0);
-            const auto row = first.getUnion (layout->pad (padCount - 1));
-            const auto image = captureInWindow (row);
-
-            for (int i = 0; i < padCount; ++i)
-            {
-                const auto ring = layout->pad (i).getPosition() - row.getPosition();
-                lit.push_back (image.isValid() &&
-                               image.getPixelAt (ring.x + 1, ring.y + first.getHeight() / 2).getBrightness() >
-                                   0.25f);
-            }
-
-            return lit;
-        };
-        const auto padIndex = [&]
-        {
-            for (int i = 0; i < padCount; ++i)
-                if (layout->pad (i) == pad)
-                    return i;
-
-            return -1;
-        }();
-        ASSERT_GE (padIndex, 0);
-
-        // On a loaded machine the two programs' drag now and then never starts: no pad ever lights
-        // up. Such a drag drops nothing, so it is let go and made again with a fresh source. A drag
-        // that has started only lags: the source tells the program where the pointer is only once
-        // the program has answered its previous message, and never while the hand is still, so the
-        // pad the files are over can be one the hand passed long ago. The hand then trembles on
-        // the target until the target lights up, and is never let go before that.
-        constexpr int attempts = 3;
-        constexpr int notStartedAfterMs = 30000;
-
-        for (int attempt = 1; attempt <= attempts; ++attempt)
-        {
-            // The previous source has done its part by now; a busy machine may not have let it
-            // see the end of its drag yet.
-            stopDragSource();
-            dragSource = std::make_unique<juce::ChildProcess>();
-            ASSERT_TRUE (dragSource->start (arguments, 0));
-
-            juce::Point<int> from;
-            ASSERT_TRUE (
-                pumpMessagesUntil ([&from] { return findWindowCentre (dragSourceTitle, from); }, slowStepMs))
-                << "the drag source's window";
-            const auto to = onScreen (pad.getCentre());
-            ASSERT_TRUE (run->moveMouse (from));
-            ASSERT_TRUE (runProgram ({"xdotool", "mousedown", "1"}));
-
-            // At a hand's pace: the two programs exchange several X messages for each move, and a
-            // release that overtakes them ends the drag without a drop.
-            for (int step = 1; step <= 12; ++step)
-            {
-                ASSERT_TRUE (run->moveMouse (from + (to - from) * step / 12));
-                juce::Thread::sleep (60);
-            }
-
-            bool started = false, lit = false;
-            int tremble = 0;
-            const auto startedBy = juce::Time::getMillisecondCounter() + (juce::uint32)notStartedAfterMs;
-            pumpMessagesUntil (
-                [&]
-                {
-                    const auto now = padsLit();
-                    lit = now[(size_t)padIndex];
-                    started = started || lit || std::find (now.begin(), now.end(), true) != now.end();
-
-                    if (lit ||
-                        (!started && attempt < attempts && juce::Time::getMillisecondCounter() > startedBy))
-                        return true;
-
-                    // A pixel aside and back: a move for the source to tell, and the pointer still
-                    // on the target.
-                    return !run->moveMouse (to + juce::Point<int> (++tremble % 2, 0));
-                },
-                slowStepMs);
-
-            ASSERT_TRUE (runProgram ({"xdotool", "mouseup", "1"}));
-            ASSERT_TRUE (run->moveMouse (onScreen (layout->restingPoint())));
-
-            if (lit)
-                return;
-
-            ASSERT_FALSE (started) << "the files were over another pad when the drag was let go";
-        }
-
-        FAIL() << "the pad never showed the files over it";
+        ASSERT_NO_FATAL_FAILURE (fileManager.dropOnPad (*run, *layout, files, padIndexOf (*layout, pad)));
     }
 
     /** Waits until the waveform area shows a drawn waveform (unlike `other` when given) that has
@@ -306,7 +187,7 @@ protected:
     }
 
     ScratchFolder sources;
-    std::unique_ptr<juce::ChildProcess> dragSource;
+    FileManagerStandIn fileManager;
     ProgramUser user;
     juce::File wavSource, mp3Source, drive;
     std::unique_ptr<ProgramRun> run;

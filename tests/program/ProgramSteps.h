@@ -9,8 +9,10 @@
 #include "support/DialogLayout.h"
 #include "support/FullDataFolder.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MessagePump.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenCapture.h"
+#include "support/XdoTool.h"
 #include "vantor/VantorComponent.h"
 #include "vantor/browse/BankCollectionPage.h"
 #include "vantor/browse/BrowseView.h"
@@ -377,6 +379,24 @@ public:
     juce::Rectangle<int> userTree()
     {
         return boundsOf (view().getBrowseView().getSamplePage().getUserPage());
+    }
+
+    /** A row of the browser's user tree, counted from its top, as wide as the tree: the rows
+        below the first lie at its height, whatever the user's folders add. */
+    juce::Rectangle<int> userTreeRow (int row)
+    {
+        auto& page = view().getBrowseView().getSamplePage().getUserPage();
+        juce::TreeView* tree = nullptr;
+
+        for (auto* child : page.getChildren())
+            if (auto* shown = dynamic_cast<juce::TreeView*> (child); shown != nullptr && shown->isVisible())
+                tree = shown;
+
+        jassert (tree != nullptr && tree->getItemOnRow (0) != nullptr);
+        const auto firstRow = tree->getItemOnRow (0)->getItemPosition (true);
+        const auto bounds = boundsOf (*tree);
+        return {bounds.getX(), bounds.getY() + firstRow.getY() + firstRow.getHeight() * row,
+                bounds.getWidth(), firstRow.getHeight()};
     }
 
     juce::Rectangle<int> bankViewBounds() { return boundsOf (view().getBankView()); }
@@ -1035,6 +1055,149 @@ protected:
     ProgramUser user;
 };
 //==============================================================================
+/** The pads of a BANK's SLOTs, A to D. */
+inline constexpr int padCount = 4;
+
+/** The index of the pad with these bounds in the layout; -1 for none. */
+inline int padIndexOf (WindowLayout& layout, juce::Rectangle<int> pad)
+{
+    for (int i = 0; i < padCount; ++i)
+        if (layout.pad (i) == pad)
+            return i;
+
+    return -1;
+}
+
+/** A file manager's part in a drag: another X program (tests/harness/drag-files.py, a GTK window
+    beside the program's window) from which files are dragged onto a pad. Its window is ended
+    with it. */
+class FileManagerStandIn
+{
+public:
+    ~FileManagerStandIn() { stop(); }
+
+    void stop()
+    {
+        if (source != nullptr)
+            source->kill();
+
+        source.reset();
+    }
+
+    /** Drags the files onto the pad, moving in small steps as a hand does, and lets go once the
+        pad shows that it would take them. */
+    void dropOnPad (ProgramRun& run, WindowLayout& layout, const juce::StringArray& files, int padIndex)
+    {
+        ASSERT_GE (padIndex, 0);
+        ASSERT_LT (padIndex, padCount);
+        const auto window = run.mainWindow().bounds;
+        const auto captureInWindow = [&] (juce::Rectangle<int> area)
+        { return capture (area.translated (window.getX(), window.getY())); };
+        const auto pad = layout.pad (padIndex);
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&] { return captureInWindow (pad).getPixelAt (1, pad.getHeight() / 2).getBrightness() < 0.1f; }))
+            << "the pad's outer ring is dark before the drag";
+        const auto script =
+            juce::File (GLORVAK_TEST_DATA_DIR).getSiblingFile ("harness").getChildFile ("drag-files.py");
+        const auto sourceAt = juce::Point<int> (window.getRight() + 80, window.getY() + 200);
+        juce::StringArray arguments{"/usr/bin/python3", script.getFullPathName(), juce::String (sourceAt.x),
+                                    juce::String (sourceAt.y)};
+        arguments.addArray (files);
+        // Both programs have agreed on the drop once the pad lights up; a release before that
+        // would end the drag with nothing dropped, or with the files on another pad.
+        // (A pad's outer ring, black otherwise, takes the accent colour while files are over it.)
+        const auto padsLit = [&]
+        {
+            std::vector<bool> lit;
+            const auto first = layout.pad (0);
+            const auto row = first.getUnion (layout.pad (padCount - 1));
+            const auto image = captureInWindow (row);
+
+            for (int i = 0; i < padCount; ++i)
+            {
+                const auto ring = layout.pad (i).getPosition() - row.getPosition();
+                lit.push_back (image.isValid() &&
+                               image.getPixelAt (ring.x + 1, ring.y + first.getHeight() / 2).getBrightness() >
+                                   0.25f);
+            }
+
+            return lit;
+        };
+
+        // On a loaded machine the two programs' drag now and then never starts: no pad ever lights
+        // up. Such a drag drops nothing, so it is let go and made again with a fresh source. A drag
+        // that has started only lags: the source tells the program where the pointer is only once
+        // the program has answered its previous message, and never while the hand is still, so the
+        // pad the files are over can be one the hand passed long ago. The hand then trembles on
+        // the target until the target lights up, and is never let go before that.
+        constexpr int attempts = 3;
+        constexpr int notStartedAfterMs = 30000;
+        // Bounds only a wait that would otherwise never end.
+        constexpr int slowStepMs = 120000;
+
+        for (int attempt = 1; attempt <= attempts; ++attempt)
+        {
+            // The previous source has done its part by now; a busy machine may not have let it
+            // see the end of its drag yet.
+            stop();
+            source = std::make_unique<juce::ChildProcess>();
+            ASSERT_TRUE (source->start (arguments, 0));
+
+            juce::Point<int> from;
+            ASSERT_TRUE (pumpMessagesUntil ([&from] { return findWindowCentre (title, from); }, slowStepMs))
+                << "the drag source's window";
+            const auto to = window.getPosition() + pad.getCentre();
+            ASSERT_TRUE (run.moveMouse (from));
+            ASSERT_TRUE (runProgram ({"xdotool", "mousedown", "1"}));
+
+            // At a hand's pace: the two programs exchange several X messages for each move, and a
+            // release that overtakes them ends the drag without a drop.
+            for (int step = 1; step <= 12; ++step)
+            {
+                ASSERT_TRUE (run.moveMouse (from + (to - from) * step / 12));
+                juce::Thread::sleep (60);
+            }
+
+            bool started = false, lit = false;
+            int tremble = 0;
+            const auto startedBy = juce::Time::getMillisecondCounter() + (juce::uint32)notStartedAfterMs;
+            pumpMessagesUntil (
+                [&]
+                {
+                    const auto now = padsLit();
+                    lit = now[(size_t)padIndex];
+                    started = started || lit || std::find (now.begin(), now.end(), true) != now.end();
+
+                    if (lit ||
+                        (!started && attempt < attempts && juce::Time::getMillisecondCounter() > startedBy))
+                        return true;
+
+                    // A pixel aside and back: a move for the source to tell, and the pointer still
+                    // on the target.
+                    return !run.moveMouse (to + juce::Point<int> (++tremble % 2, 0));
+                },
+                slowStepMs);
+
+            ASSERT_TRUE (runProgram ({"xdotool", "mouseup", "1"}));
+            ASSERT_TRUE (run.moveMouse (window.getPosition() + layout.restingPoint()));
+
+            if (lit)
+                return;
+
+            ASSERT_FALSE (started) << "the files were over another pad when the drag was let go";
+        }
+
+        FAIL() << "the pad never showed the files over it";
+    }
+
+private:
+    // The title of tests/harness/drag-files.py's window.
+    static constexpr const char* title = "glorvak-drag-source";
+
+    std::unique_ptr<juce::ChildProcess> source;
+};
+
+//==============================================================================
 /** How the SLOT rows A to D show on the screen, for a failure message. */
 inline juce::String describeSlotRows (const ProgramRun& run, WindowLayout& layout)
 {
@@ -1052,8 +1215,10 @@ inline bool waitForSlotRowLook (ProgramRun& run, WindowLayout& layout, int row, 
 {
     const auto window = run.mainWindow();
     return run.waitUntil (
-        [&]
-        { return rowLookOf (quickCapture (layout.slotRowBounds (row) + window.bounds.getPosition())) == look; });
+        [&] {
+            return rowLookOf (quickCapture (layout.slotRowBounds (row) + window.bounds.getPosition())) ==
+                   look;
+        });
 }
 
 } // namespace glorvak::test
