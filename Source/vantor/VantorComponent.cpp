@@ -1,7 +1,6 @@
 #include "vantor/VantorComponent.h"
 
 #include "common/LocaleNotifier.h"
-#include "common/audiofile/AudioFileTools.h"
 #include "common/player/AudioPlayer.h"
 #include "vantor/FileOperations.h"
 #include "vantor/VantorCommandTarget.h"
@@ -52,11 +51,8 @@ void VantorComponent::build()
             [manager = messageManager.get(), resolver = messageResolver.get()] (auto failure)
             {
                 using Failure = common::player::AudioPlayer::Failure;
-                using common::AudioFileTools::SourceFailure;
-                // Called right after the failed load, on its thread: a user's file that is there
-                // but that no reader reads is not missing.
                 const auto code = failure == Failure::noOutput ? service::MessageCode::noAudioOutput
-                                  : common::AudioFileTools::takeSourceFailure() == SourceFailure::unreadable
+                                  : failure == Failure::fileUnreadable
                                       ? service::MessageCode::unsupportedFormat
                                       : service::MessageCode::fileMissing;
                 manager->post (resolver->getMessage (code), ui::MessageManager::errorKind);

@@ -1,5 +1,6 @@
 #include "common/audiofile/AudioFileTools.h"
 
+#include "common/RegularFileInputStream.h"
 #include "common/audiofile/AudioFileToolsConversionPipeline.h"
 #include "common/audiofile/AudioFileToolsReaderFactory.h"
 #include "common/audiofile/AudioFileToolsRiffWriter.h"
@@ -7,11 +8,9 @@
 #include "common/audiofile/AudioFileToolsStereoWav24Writer.h"
 #include "common/audiofile/AudioFileToolsVerifiedOutputFile.h"
 #include "common/audiofile/PositionableAudioSourceImpl.h"
-#include "common/reader/RegularFileInputStream.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
-#include <utility>
 
 namespace common::AudioFileTools
 {
@@ -336,7 +335,7 @@ juce::String copyWavRange (const juce::File& source, juce::Range<juce::int64> fr
     if (frames.isEmpty() || frames.getStart() < 0 || source == destination)
         return "parameter";
 
-    auto input = quelbix::RegularFileInputStream::open (source);
+    auto input = common::RegularFileInputStream::open (source);
     if (input == nullptr)
         return "read";
 
@@ -356,27 +355,12 @@ std::unique_ptr<quelbix::AbstractReader> createReader (const juce::File& file)
     return TovraAudioReaderFactorySingleton::getInstance()->createReader (file.getFullPathName());
 }
 
-namespace
-{
-thread_local SourceFailure lastSourceFailure = SourceFailure::none;
-}
-
 std::unique_ptr<PositionableAudioSourceImpl> createPositionableAudioSource (const juce::File& file)
 {
     auto reader = createReader (file);
-    lastSourceFailure = SourceFailure::none;
-
     if (reader == nullptr)
-    {
-        lastSourceFailure = file.existsAsFile() ? SourceFailure::unreadable : SourceFailure::missing;
         return nullptr;
-    }
 
     return std::make_unique<PositionableAudioSourceImpl> (std::move (reader));
-}
-
-SourceFailure takeSourceFailure()
-{
-    return std::exchange (lastSourceFailure, SourceFailure::none);
 }
 } // namespace common::AudioFileTools

@@ -85,18 +85,5 @@ std::unique_ptr<quelbix::AbstractReader> createReader (const juce::File& file);
 
 // A source over the reader that createReader gives for the file, or null.
 std::unique_ptr<PositionableAudioSourceImpl> createPositionableAudioSource (const juce::File& file);
-
-// Why the calling thread's last createPositionableAudioSource gave null: no file there (or a
-// folder), or a file that no reader reads (a format the program does not know, a damaged file,
-// or a decoder library that could not be loaded). Taken once, it is none again afterwards. The
-// preview player reports a failed load with no reason of its own, and this tells the message that
-// the user then reads.
-enum class SourceFailure
-{
-    none,
-    missing,
-    unreadable
-};
-SourceFailure takeSourceFailure();
 } // namespace AudioFileTools
 } // namespace common

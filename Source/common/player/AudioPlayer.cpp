@@ -1,8 +1,8 @@
 #include "common/player/AudioPlayer.h"
 
+#include "common/RegularFileInputStream.h"
 #include "common/audiofile/AudioFileTools.h"
 #include "common/player/AlsaPlayback.h"
-#include "common/reader/RegularFileInputStream.h"
 
 #include <cmath>
 
@@ -223,7 +223,7 @@ bool AudioPlayer::loadSource (const juce::URL& url, bool useSampleReaders)
     std::unique_ptr<juce::InputSource> input;
 
     if (url.isLocalFile())
-        input = std::make_unique<quelbix::RegularFileInputSource> (url.getLocalFile());
+        input = std::make_unique<common::RegularFileInputSource> (url.getLocalFile());
     else
         input = std::make_unique<juce::URLInputSource> (url);
 
@@ -255,7 +255,8 @@ void AudioPlayer::load (const juce::URL& url, bool useSampleReaders)
     if (loadSource (url, useSampleReaders))
         sendChangeMessage();
     else if (!url.isEmpty() && failureCallback)
-        failureCallback (Failure::loadFailed);
+        failureCallback (url.isLocalFile() && url.getLocalFile().existsAsFile() ? Failure::fileUnreadable
+                                                                                : Failure::fileMissing);
 }
 
 void AudioPlayer::startOrStop (bool restart)

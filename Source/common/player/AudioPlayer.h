@@ -46,8 +46,11 @@ public:
     // What the failure callback is told.
     enum class Failure
     {
-        // A non-empty URL that could not be loaded.
-        loadFailed,
+        // A non-empty URL that names no file (nothing there, or a folder).
+        fileMissing,
+        // A non-empty URL that names a file no reader reads: a format the program does not know,
+        // a damaged file, a FIFO or device, or a decoder library that could not be loaded.
+        fileUnreadable,
         // A start found no output device that could be opened, or the device in use had gone
         // before the start or went away while playing. Told once until an output plays again.
         noOutput

@@ -1,6 +1,6 @@
 #include "common/reader/JuceAudioReaderWrapper.h"
 
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 #include "common/reader/qm/JuceWindowsMediaAudioFormat.h"
 #include "common/reader/qm/WindowsMediaAudioFormat.h"
 
@@ -84,7 +84,7 @@ bool JuceAudioReaderWrapper::open (const juce::String& path)
     if (format == nullptr)
         return false;
 
-    auto in = RegularFileInputStream::open (juce::File (path));
+    auto in = common::RegularFileInputStream::open (juce::File (path));
 
     if (in == nullptr)
         return false;

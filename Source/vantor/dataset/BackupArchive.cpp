@@ -1,6 +1,6 @@
 #include "vantor/dataset/BackupArchive.h"
 
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/ByteProgress.h"
@@ -193,7 +193,7 @@ ErrorKind BackupArchive::collectEntries (const WyxModel& model, const WyxBankCol
         const auto name = entryNameOf (file, dataFolder);
 
         // libzip opens the file itself: a FIFO there would hold the backup until a writer came.
-        if (!quelbix::isRegularFile (file) || name.isEmpty())
+        if (!common::isRegularFile (file) || name.isEmpty())
             return false;
 
         // Two SLOTs naming one WAV (never made by the program) need it only once.

@@ -1,6 +1,6 @@
 #include "vantor/dataset/SampleFiles.h"
 
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,7 +17,7 @@ juce::File getSamplesFolder (const juce::File& folder)
 
 bool readWavFileInfo (const juce::File& wavFile, WyxSlotFileInfo& info)
 {
-    auto stream = quelbix::RegularFileInputStream::open (wavFile);
+    auto stream = common::RegularFileInputStream::open (wavFile);
 
     if (stream == nullptr)
         return false;

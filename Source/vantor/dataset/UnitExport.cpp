@@ -1,8 +1,8 @@
 #include "vantor/dataset/UnitExport.h"
 
 #include "common/FileCopy.h"
+#include "common/RegularFileInputStream.h"
 #include "common/audiofile/AudioFileTools.h"
-#include "common/reader/RegularFileInputStream.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/JsonFileStore.h"
@@ -155,7 +155,7 @@ ErrorKind UnitExport::write (const juce::var& modelJson, const juce::File& sampl
             copy.slot = slot;
             copy.source = findSampleFile (samplesFolder, name);
 
-            if (!quelbix::isRegularFile (copy.source))
+            if (!common::isRegularFile (copy.source))
                 return errorkind::notFound;
 
             const auto start = (juce::int64)slot->getProperty (slotkeys::startSample);

@@ -1,7 +1,7 @@
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 
 #include "common/AppInfo.h"
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/JsonFileStore.h"
@@ -221,7 +221,7 @@ bool WyxBankCollectionImpl::keepOverflowAside (const juce::Array<juce::var>& ban
             const auto name = slotObject.getProperty (slotkeys::fileName, {}).toString();
             const auto source = findSampleFile (samplesFolder, name);
 
-            if (quelbix::isRegularFile (source) &&
+            if (common::isRegularFile (source) &&
                 !source.copyFileTo (getBareChildFile (asideSamples, source.getFileName())))
                 return false;
         }

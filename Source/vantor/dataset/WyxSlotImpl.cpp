@@ -1,8 +1,8 @@
 #include "vantor/dataset/WyxSlotImpl.h"
 
 #include "common/AppInfo.h"
+#include "common/RegularFileInputStream.h"
 #include "common/UnicodeNormalisation.h"
-#include "common/reader/RegularFileInputStream.h"
 #include "vantor/dataset/BpmLimits.h"
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/FrameTime.h"
@@ -137,7 +137,7 @@ bool WyxSlotImpl::importFromReader (std::unique_ptr<common::AudioFileTools::Open
         reader.reset();
 
         // A FIFO in place of the file would hold the copy until a writer came.
-        if (!quelbix::isRegularFile (source) || !source.copyFileTo (staging))
+        if (!common::isRegularFile (source) || !source.copyFileTo (staging))
         {
             staging.deleteFile();
             return false;
@@ -264,7 +264,7 @@ bool WyxSlotImpl::copyFrom (const WyxSlot* other)
     if (otherFile != juce::File())
     {
         // The program's own WAVs are copied as they are on disk, without decoding.
-        if (folder == juce::File() || !quelbix::isRegularFile (otherFile))
+        if (folder == juce::File() || !common::isRegularFile (otherFile))
             return false;
 
         const auto samplesFolder = getSamplesFolder (folder);

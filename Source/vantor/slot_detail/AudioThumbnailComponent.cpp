@@ -1,7 +1,7 @@
 #include "vantor/slot_detail/AudioThumbnailComponent.h"
 
+#include "common/RegularFileInputStream.h"
 #include "common/player/LoopingSource.h"
-#include "common/reader/RegularFileInputStream.h"
 #include "vantor/ui/IconTint.h"
 
 #include <cmath>
@@ -129,7 +129,7 @@ void AudioThumbnailComponent::loadFile (const juce::URL& url)
     if (url.isEmpty())
         thumbnail->setSource (nullptr);
     else if (url.isLocalFile())
-        thumbnail->setSource (new quelbix::RegularFileInputSource (url.getLocalFile(), false));
+        thumbnail->setSource (new common::RegularFileInputSource (url.getLocalFile(), false));
     else
         thumbnail->setSource (new juce::URLInputSource (url));
 

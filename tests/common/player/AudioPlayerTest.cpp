@@ -220,7 +220,9 @@ TEST_F (AudioPlayerTest, FailedLoadsCallTheCallbackOnlyForANamedFile)
     testing::internal::CaptureStdout();
     player->load (juce::URL (notAudio), true);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ (failures, std::vector<AudioPlayer::Failure> (4, AudioPlayer::Failure::loadFailed));
+    using Failure = AudioPlayer::Failure;
+    EXPECT_EQ (failures, (std::vector<Failure>{Failure::fileMissing, Failure::fileMissing,
+                                               Failure::fileUnreadable, Failure::fileUnreadable}));
     EXPECT_TRUE (player->getCurrentUrl().isEmpty());
 
     // Only the one successful load announced itself.
@@ -236,17 +238,24 @@ struct NonRegularLoad
     NonRegularPath kind;
     const char* name;
     bool useSampleReaders;
+    AudioPlayer::Failure failure;
 };
 
 const NonRegularLoad nonRegularLoads[] = {
-    {"a folder named as a FLAC, through JUCE's readers", NonRegularPath::folder, "x.flac", false},
-    {"a folder named as a WAV, through JUCE's readers", NonRegularPath::folder, "x.wav", false},
-    {"a folder named as a FLAC, through the sample readers", NonRegularPath::folder, "x.flac", true},
-    {"a FIFO named as a WAV, through JUCE's readers", NonRegularPath::fifo, "x.wav", false},
-    {"a FIFO named as a WAV, through the sample readers", NonRegularPath::fifo, "x.wav", true},
-    {"a FIFO named as a FLAC, through the sample readers", NonRegularPath::fifo, "x.flac", true},
+    {"a folder named as a FLAC, through JUCE's readers", NonRegularPath::folder, "x.flac", false,
+     AudioPlayer::Failure::fileMissing},
+    {"a folder named as a WAV, through JUCE's readers", NonRegularPath::folder, "x.wav", false,
+     AudioPlayer::Failure::fileMissing},
+    {"a folder named as a FLAC, through the sample readers", NonRegularPath::folder, "x.flac", true,
+     AudioPlayer::Failure::fileMissing},
+    {"a FIFO named as a WAV, through JUCE's readers", NonRegularPath::fifo, "x.wav", false,
+     AudioPlayer::Failure::fileUnreadable},
+    {"a FIFO named as a WAV, through the sample readers", NonRegularPath::fifo, "x.wav", true,
+     AudioPlayer::Failure::fileUnreadable},
+    {"a FIFO named as a FLAC, through the sample readers", NonRegularPath::fifo, "x.flac", true,
+     AudioPlayer::Failure::fileUnreadable},
     {"a link to /dev/zero named as a FLAC, through JUCE's readers", NonRegularPath::linkToDevZero, "x.flac",
-     false},
+     false, AudioPlayer::Failure::fileUnreadable},
 };
 
 // A folder, FIFO or device in place of the file: the load fails as for a file that does not read,
@@ -269,7 +278,7 @@ TEST_F (AudioPlayerTest, AFolderFifoOrDeviceFailsToLoadAndNothingWaits)
         testing::internal::CaptureStdout();
         player->load (juce::URL (path), c.useSampleReaders);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{AudioPlayer::Failure::loadFailed});
+        EXPECT_EQ (failures, std::vector<AudioPlayer::Failure>{c.failure});
         EXPECT_TRUE (player->getCurrentUrl().isEmpty());
     }
 }

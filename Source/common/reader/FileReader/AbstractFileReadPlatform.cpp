@@ -1,7 +1,7 @@
 #include "common/reader/FileReader/AbstractFileReadPlatform.h"
 
+#include "common/RegularFileInputStream.h"
 #include "common/reader/JuceAudioReaderWrapper.h"
-#include "common/reader/RegularFileInputStream.h"
 #include "common/reader/qm/WindowsMediaAudioFormat.h"
 
 namespace quelbix
@@ -38,7 +38,7 @@ bool AbstractFileReadPlatform::createDecoder (bool)
     std::unique_ptr<juce::AudioFormatReader> created;
 
     if (format.canHandleFile (file))
-        if (auto in = RegularFileInputStream::open (file))
+        if (auto in = common::RegularFileInputStream::open (file))
             created.reset (format.createReaderFor (in.release(), true, getAudioTrackId()));
 
     decoder = std::move (created);

@@ -31,7 +31,7 @@ LocalInputStream::~LocalInputStream() = default;
 
 bool LocalInputStream::open()
 {
-    inner = RegularFileInputStream::open (file);
+    inner = common::RegularFileInputStream::open (file);
     return inner != nullptr;
 }
 

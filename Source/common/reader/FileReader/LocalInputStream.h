@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,7 +33,7 @@ public:
 private:
     juce::File file;
     juce::int64 fileSize = 0;
-    std::unique_ptr<RegularFileInputStream> inner;
+    std::unique_ptr<common::RegularFileInputStream> inner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalInputStream)
 };

@@ -1,6 +1,6 @@
 #include "common/reader/qm/WMAudioReader.h"
 
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 
 #include <cmath>
 
@@ -186,7 +186,7 @@ juce::int64 WMAudioReader::sampleAtTime (juce::int64 timestamp) const
 
 juce::String WMAudioReader::getFileName() const
 {
-    if (auto* file = dynamic_cast<quelbix::RegularFileInputStream*> (input))
+    if (auto* file = dynamic_cast<common::RegularFileInputStream*> (input))
         return file->getFile().getFileName().quoted();
 
     if (auto* file = dynamic_cast<juce::FileInputStream*> (input))

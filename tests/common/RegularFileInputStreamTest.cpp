@@ -1,4 +1,4 @@
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 #include "support/NonRegularPaths.h"
 #include "support/ScratchFolder.h"
 
@@ -77,8 +77,8 @@ TEST (RegularFileInputStream, OpensOnlyARegularFileAndNeverWaitsForAWriter)
         const auto path = scratch.child (c.name);
         const bool regular = c.kind == PathKind::regularFile || c.kind == PathKind::linkToRegularFile;
 
-        EXPECT_EQ (quelbix::isRegularFile (path), regular);
-        auto stream = quelbix::RegularFileInputStream::open (path);
+        EXPECT_EQ (common::isRegularFile (path), regular);
+        auto stream = common::RegularFileInputStream::open (path);
         ASSERT_EQ (stream != nullptr, regular);
 
         if (stream != nullptr)
@@ -98,7 +98,7 @@ TEST (RegularFileInputStream, AReadThatGivesNothingEndsTheStreamWhateverItsSizeS
     bytes.copyFrom ("fLaC", 0, 4);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    auto stream = quelbix::RegularFileInputStream::open (file);
+    auto stream = common::RegularFileInputStream::open (file);
     ASSERT_NE (stream, nullptr);
 
     // Cut short after the open, as when another program rewrites the file meanwhile.

@@ -1,11 +1,11 @@
-#include "common/reader/RegularFileInputStream.h"
+#include "common/RegularFileInputStream.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quelbix
+namespace common
 {
 bool isRegularFile (const juce::File& file)
 {
@@ -105,4 +105,4 @@ juce::InputStream* RegularFileInputSource::createInputStreamFor (const juce::Str
 {
     return RegularFileInputStream::open (file.getSiblingFile (relatedItemPath)).release();
 }
-} // namespace quelbix
+} // namespace common

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace quelbix
+namespace common
 {
 /** True when the path (its links followed) is a regular file: not a folder, FIFO, socket or device.
     For code that hands a path to something that opens it itself (a copy, an archive library); a
@@ -67,4 +67,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RegularFileInputSource)
 };
-} // namespace quelbix
+} // namespace common
