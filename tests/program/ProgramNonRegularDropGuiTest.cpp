@@ -44,6 +44,7 @@ const NonRegularDropCase nonRegularDropCases[] = {
      HandRoad::dropFromFileManager, true},
     {"a folder dragged from the tree onto a pad", NonRegularPath::folder, "x.wav", HandRoad::dragFromTree,
      false},
+    {"a FIFO dragged from the tree onto a pad", NonRegularPath::fifo, "y.wav", HandRoad::dragFromTree, true},
     {"a folder selected and previewed in the tree", NonRegularPath::folder, "x.wav", HandRoad::previewInTree,
      false},
     {"a FIFO selected and previewed in the tree", NonRegularPath::fifo, "y.wav", HandRoad::previewInTree,

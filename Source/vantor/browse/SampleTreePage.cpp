@@ -23,6 +23,12 @@ void SampleTreePage::toggleSelectedPreview()
 
 void SampleTreePage::mouseUp (const juce::MouseEvent& e)
 {
+    // The release of a drag from the tree, after the drop it made: JUCE ends the drag only when its
+    // timer next finds the button up, and until then the overlay would still cover the main view
+    // and take the next click, which a quick hand makes right after a drop.
+    if (isDragAndDropActive())
+        SamplePreview::pointAtSlotView (false);
+
     if (!e.mods.isRightButtonDown() || juce::roundToInt (e.getDistanceFromDragStart()) > 5)
         return;
 
