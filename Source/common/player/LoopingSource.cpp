@@ -15,11 +15,15 @@ LoopingSource::RangeLooper::RangeLooper (juce::PositionableAudioSource& sourceTo
 {
 }
 
-void LoopingSource::RangeLooper::setLoop (juce::Range<juce::int64> range, bool shouldLoop)
+bool LoopingSource::RangeLooper::setLoop (juce::Range<juce::int64> range, bool shouldLoop)
 {
+    const auto before = getSpan();
     loopStart = range.getStart();
     loopEnd = range.getEnd();
     looping = shouldLoop;
+
+    const auto after = getSpan();
+    return after.start != before.start || after.end != before.end || after.loops != before.loops;
 }
 
 LoopingSource::RangeLooper::Span LoopingSource::RangeLooper::getSpan() const
@@ -121,20 +125,19 @@ double LoopingSource::getRatio() const noexcept
 
 void LoopingSource::updateLooper()
 {
-    if (looper != nullptr)
-        looper->setLoop (sourceRange, loopingWanted);
+    if (looper != nullptr && looper->setLoop (sourceRange, loopingWanted))
+        readAheadStale = true;
 }
 
 void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int readAheadSize,
                                juce::TimeSliceThread* readAheadThread, double sourceSampleRateToCorrectFor,
                                int maxNumChannels)
 {
-    // Kept in device samples: converted at the new source's rate.
-    const auto range = getLoopRange();
+    // Whole and once: the range of the source before has nothing to do with this one, and the
+    // read-ahead starts at once.
     sourceRate = sourceSampleRateToCorrectFor;
-    const auto ratio = getRatio();
-    sourceRange = {(juce::int64) ((double)range.getStart() / ratio),
-                   (juce::int64) ((double)range.getEnd() / ratio)};
+    sourceRange = {};
+    readAheadStale = false;
 
     std::unique_ptr<RangeLooper> newLooper;
     std::unique_ptr<juce::BufferingAudioSource> newReadAhead;
@@ -145,7 +148,7 @@ void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int rea
     if (newSource != nullptr)
     {
         // The loop is set before the read-ahead reads anything: what it buffers past the loop end
-        // is the loop's start.
+        // is the loop's start, or silence.
         newLooper = std::make_unique<RangeLooper> (*newSource);
         newLooper->setLoop (sourceRange, loopingWanted);
         newPositionable = newLooper.get();
@@ -201,12 +204,24 @@ void LoopingSource::setSource (juce::PositionableAudioSource* newSource, int rea
 
 void LoopingSource::start()
 {
+    // Only this thread sets the source and starts; the audio thread only stops.
+    if (playing || master == nullptr)
+        return;
+
+    // Stopped, the audio thread reads nothing of the sources, and this thread is the one that
+    // would render a stop's fade: the read-ahead may be filled anew without the lock. Releasing it
+    // empties its buffer (preparing alone keeps what a buffer of the same size holds), and
+    // preparing it reads from the position set for this start.
+    if (readAheadStale && readAheadSource != nullptr && sourcesPrepared)
+    {
+        master->releaseResources();
+        master->prepareToPlay (blockSize, preparedRate);
+    }
+
+    readAheadStale = false;
+
     {
         const juce::ScopedLock sl (callbackLock);
-
-        if (playing || master == nullptr)
-            return;
-
         playing = true;
     }
 

@@ -18,6 +18,12 @@ namespace common::player
 // crossing and the audio thread never waits for a refill. Without looping, playback ends at the
 // range's end (or the source's, with an empty range) and the transport stops by itself.
 //
+// What the read-ahead holds was read under the range and looping flag of its time: past a
+// one-shot's end it holds silence, past a loop's end the loop's start. A start after either has
+// changed (a range set after the attach, or moved while stopped) refills it under the new ones
+// first: otherwise the buffered silence of an earlier, shorter range would play as a hole in the
+// sound, until the read-ahead reached what it had not yet read.
+//
 // A stop renders the fade itself, from what the device would have played next, and the device
 // adds it to its next block, whatever plays by then: the sound ends without a click as soon as
 // the device's buffer lets it, and the source may be detached or replaced at once.
@@ -37,8 +43,9 @@ public:
     public:
         explicit RangeLooper (juce::PositionableAudioSource& sourceToLoop);
 
-        // An empty range stands for the whole source.
-        void setLoop (juce::Range<juce::int64> range, bool shouldLoop);
+        // An empty range stands for the whole source. True when that changes what it plays: what
+        // was read under the old loop no longer holds.
+        bool setLoop (juce::Range<juce::int64> range, bool shouldLoop);
         // The source position that a running position stands for.
         juce::int64 mapPosition (juce::int64 position) const;
 
@@ -75,13 +82,16 @@ public:
 
     // Attaches a source (null detaches), read ahead on the thread given by readAheadSize samples
     // and resampled from the rate given, as JUCE's transport does, wrapped for looping. Stops
-    // playback without a fade: stop first for one. The loop range keeps its value in device
-    // samples.
+    // playback without a fade: stop first for one. The source plays whole and once (an empty loop
+    // range) until a range is set: never under the range of the source before it.
     void setSource (juce::PositionableAudioSource* newSource, int readAheadSize = 0,
                     juce::TimeSliceThread* readAheadThread = nullptr,
                     double sourceSampleRateToCorrectFor = 0.0, int maxNumChannels = 2);
 
     // Each sends a change message when it changes the play state, as the end of a one-shot does.
+    // A start refills the read-ahead first where the range or the looping flag has changed since it
+    // was filled (see the top): it then waits, as an attach does, until a quarter of a second of
+    // the sound is read.
     void start();
     // Returns at once, whatever the device does (see the top).
     void stop();
@@ -118,6 +128,7 @@ public:
 private:
     // Device samples per source sample, as positions are converted.
     double getRatio() const noexcept;
+    // Hands the range and the looping flag to the looper. Message thread.
     void updateLooper();
     // The read-ahead's position at the device's rate: past the loop end while looping.
     juce::int64 getRunningPosition() const;
@@ -150,6 +161,8 @@ private:
     int fadePlayed = 0;
     juce::Range<juce::int64> sourceRange; // in the source's samples: survives device rate changes
     bool loopingWanted = false;
+    // Whether the looper plays otherwise than when the read-ahead was last filled. Message thread.
+    bool readAheadStale = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopingSource)
 };

@@ -4,7 +4,7 @@
 // suspends the card, and looks at what the PCM took.
 
 #include "common/player/AlsaPlayback.h"
-#include "common/player/AlsaTestPcm.h"
+#include "common/player/AlsaTestPcmModule.h"
 #include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +57,8 @@ class AlsaPlaybackOnATestPcm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        module = dlopen (GLORVAK_TEST_ALSA_PCM, RTLD_NOW);
-        ASSERT_NE (module, nullptr) << dlerror();
-        auto get = reinterpret_cast<GetAlsaTestPcm> (dlsym (module, "glorvakAlsaTestPcm"));
-        ASSERT_NE (get, nullptr);
-        testPcm = get();
+        testPcm = module.pcm();
+        ASSERT_NE (testPcm, nullptr) << module.error();
     }
 
     void TearDown() override
@@ -72,22 +69,13 @@ protected:
         device.reset();
         type.reset();
         testPcm = nullptr;
-
-        if (module != nullptr)
-            dlclose (module);
     }
 
     /** Opens the device on the test PCM (at 44100 Hz, blocks of 512 frames) and starts the ramp.
         A period_frames other than 0 fixes the PCM's period, which a block then spans. */
     void openDevice (int periodFrames = 0)
     {
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile (".asoundrc")
-            .replaceWithText (juce::String ("pcm_type.glorvak_test_pcm { lib \"") + GLORVAK_TEST_ALSA_PCM +
-                              "\" }\npcm.!default { type glorvak_test_pcm" +
-                              (periodFrames > 0 ? " period_frames " + juce::String (periodFrames) : "") +
-                              " }\n");
-        snd_config_update_free_global();
+        glorvak::test::AlsaTestPcmModule::useAsDefault (periodFrames);
 
         type = createAlsaPlaybackType();
         type->scanForDevices();
@@ -116,7 +104,7 @@ protected:
             60000);
     }
 
-    void* module = nullptr;
+    glorvak::test::AlsaTestPcmModule module;
     std::unique_ptr<juce::AudioIODeviceType> type;
     std::unique_ptr<juce::AudioIODevice> device;
     RampCallback ramp;

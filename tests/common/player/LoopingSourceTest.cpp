@@ -237,6 +237,102 @@ TEST (LoopingSource, RangeEndBeforeStartIsRaisedToTheStartAndStoppedSourceMovesT
     looping.setLoopRange ({3000, 6000});
     EXPECT_EQ (looping.getNextReadPosition(), 3000);
 }
+
+// How a transport with the player's read-ahead is readied before a start: what it plays then.
+struct ReadAheadCase
+{
+    const char* what;
+    // Attaches the ramp (a second ramp source may be attached first) and sets range and looping.
+    std::function<void (LoopingSource&, juce::PositionableAudioSource& ramp,
+                        juce::PositionableAudioSource& before, juce::TimeSliceThread&)>
+        ready;
+    juce::int64 startAt;
+    // The output sample k after the start.
+    std::function<float (juce::int64 k)> expected;
+};
+
+void attachWithReadAhead (LoopingSource& looping, juce::PositionableAudioSource& source,
+                          juce::TimeSliceThread& thread)
+{
+    looping.setSource (&source, 0x8000, &thread, 44100.0);
+}
+
+const ReadAheadCase readAheadCases[] = {
+    {"a source attached after one that played a 3000-sample one-shot, then set to play whole",
+     [] (LoopingSource& looping, auto& ramp, auto& before, auto& thread)
+     {
+         attachWithReadAhead (looping, before, thread);
+         looping.setLooping (false);
+         looping.setLoopRange ({0, 3000});
+         attachWithReadAhead (looping, ramp, thread);
+         looping.setLoopRangeToWholeSource();
+     },
+     0, [] (juce::int64 k) { return k < rampLength ? rampValue (k) : 0.0f; }},
+    {"a one-shot range set after the attach",
+     [] (LoopingSource& looping, auto& ramp, auto&, auto& thread)
+     {
+         attachWithReadAhead (looping, ramp, thread);
+         looping.setLooping (false);
+         looping.setLoopRange ({1000, 3000});
+     },
+     1000, [] (juce::int64 k) { return k < 2000 ? rampValue (1000 + k) : 0.0f; }},
+    {"a loop set after the attach",
+     [] (LoopingSource& looping, auto& ramp, auto&, auto& thread)
+     {
+         attachWithReadAhead (looping, ramp, thread);
+         looping.setLooping (true);
+         looping.setLoopRange ({2000, 5000});
+     },
+     2000, [] (juce::int64 k) { return rampValue (2000 + k % 3000); }},
+    {"a one-shot started and stopped at once, then widened while stopped",
+     [] (LoopingSource& looping, auto& ramp, auto&, auto& thread)
+     {
+         attachWithReadAhead (looping, ramp, thread);
+         looping.setLooping (false);
+         looping.setLoopRange ({0, 3000});
+         looping.start();
+         looping.stop();
+         // The stop's fade plays in the next block.
+         render (looping, 512, 1);
+         looping.setLoopRange ({0, 8000});
+     },
+     0, [] (juce::int64 k) { return k < 8000 ? rampValue (k) : 0.0f; }},
+};
+
+// The read-ahead holds what was read under the range and looping flag of its time. A start plays
+// under those set last, from its first block: never a silence read past the end of an earlier,
+// shorter range (a hole in the sound), nor the source read on past a loop's end.
+TEST (LoopingSource, AStartPlaysUnderTheRangeSetLastThoughTheReadAheadReadUnderAnother)
+{
+    constexpr int blockSize = 512;
+    // What a start may render at once: the read-ahead holds a quarter of a second when a start or
+    // an attach returns, and reads on behind.
+    constexpr int blocks = 19;
+
+    juce::TimeSliceThread thread ("read-ahead");
+    thread.startThread();
+
+    for (const auto& c : readAheadCases)
+    {
+        SCOPED_TRACE (c.what);
+        auto rampBuffer = makeRamp();
+        juce::MemoryAudioSource ramp (rampBuffer, false), before (rampBuffer, false);
+        LoopingSource looping;
+        looping.prepareToPlay (blockSize, 44100.0);
+
+        c.ready (looping, ramp, before, thread);
+        looping.setNextReadPosition (c.startAt);
+        looping.start();
+        ASSERT_TRUE (looping.isPlaying());
+        const auto out = render (looping, blockSize, blocks);
+        looping.setSource (nullptr);
+
+        for (size_t k = 0; k < out.size(); ++k)
+            ASSERT_EQ (out[k], c.expected ((juce::int64)k)) << "output sample " << k;
+    }
+
+    thread.stopThread (2000);
+}
 } // namespace
 
 namespace
