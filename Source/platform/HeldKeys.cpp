@@ -4,6 +4,7 @@
 #include "platform/JuceXDisplay.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <bitset>
@@ -33,6 +34,50 @@ int juceExtendedKey()
 {
     return juce::KeyPress::upKey & ~0xff;
 }
+
+/** The X key symbol a JUCE key code names, as JUCE's isKeyCurrentlyDown takes it. */
+KeySym symbolOf (int juceKeyCode)
+{
+    if ((juceKeyCode & juceExtendedKey()) != 0)
+        return 0xff00 | (KeySym)(juceKeyCode & 0xff);
+
+    if (juceKeyCode == juce::KeyPress::returnKey || juceKeyCode == juce::KeyPress::escapeKey ||
+        juceKeyCode == juce::KeyPress::tabKey || juceKeyCode == juce::KeyPress::backspaceKey)
+        return 0xff00 | (KeySym)juceKeyCode;
+
+    return (KeySym)juceKeyCode;
+}
+
+/** The keypad's symbols that JUCE 7.0.5 reads as another key's as it takes a press (its X11
+    key press handler), paired with that key's symbol. JUCE's record of the keys down still has
+    the keypad's own key: only the press's key code is the other's. */
+constexpr std::pair<KeySym, KeySym> keypadSymbolsJuceReadsAsOthers[] = {
+    {XK_KP_Enter, XK_Return},
+    {XK_KP_Delete, XK_Delete},
+    {XK_KP_Insert, XK_Insert},
+    {XK_KP_Left, XK_Left},
+    {XK_KP_Right, XK_Right},
+    {XK_KP_Up, XK_Up},
+    {XK_KP_Down, XK_Down},
+    {XK_KP_Home, XK_Home},
+    {XK_KP_End, XK_End},
+    {XK_KP_Page_Up, XK_Page_Up},
+    {XK_KP_Page_Down, XK_Page_Down},
+    {XK_KP_Add, XK_plus},
+    {XK_KP_Subtract, XK_hyphen},
+    {XK_KP_Divide, XK_slash},
+    {XK_KP_Multiply, XK_asterisk},
+    {XK_KP_0, XK_0},
+    {XK_KP_1, XK_1},
+    {XK_KP_2, XK_2},
+    {XK_KP_3, XK_3},
+    {XK_KP_4, XK_4},
+    {XK_KP_5, XK_5},
+    {XK_KP_6, XK_6},
+    {XK_KP_7, XK_7},
+    {XK_KP_8, XK_8},
+    {XK_KP_9, XK_9},
+};
 
 /** The keyboard as the X server has it, asked on a connection of the guards' own.
 
@@ -70,24 +115,45 @@ public:
         return keys;
     }
 
-    /** X's key code of the key that gave a JUCE key press, found as JUCE's own isKeyCurrentlyDown
-        finds it; 0 when X has none. */
+    /** X's key code of the key whose symbol a JUCE key code names, found as JUCE's own
+        isKeyCurrentlyDown finds it; 0 when X has none. */
     size_t keyCodeOf (int juceKeyCode)
     {
         auto* display = open();
+        return display != nullptr ? (size_t)XKeysymToKeycode (display, symbolOf (juceKeyCode)) : 0;
+    }
+
+    /** The X keys whose press JUCE reads as this key code: the key of its own symbol, and each
+        keypad key whose symbol, under the modifiers locked or held now (NumLock, Shift), JUCE
+        reads as that one's (the keypad's Enter as Return; with NumLock off its Delete, arrows,
+        Home and End as the main keys). */
+    KeySet keysGiving (int juceKeyCode)
+    {
+        KeySet keys;
+        auto* display = open();
 
         if (display == nullptr)
-            return 0;
+            return keys;
 
-        auto symbol = (KeySym)juceKeyCode;
+        const auto symbol = symbolOf (juceKeyCode);
+        keys[(size_t)XKeysymToKeycode (display, symbol)] = true;
 
-        if ((juceKeyCode & juceExtendedKey()) != 0)
-            symbol = 0xff00 | (KeySym)(juceKeyCode & 0xff);
-        else if (juceKeyCode == juce::KeyPress::returnKey || juceKeyCode == juce::KeyPress::escapeKey ||
-                 juceKeyCode == juce::KeyPress::tabKey || juceKeyCode == juce::KeyPress::backspaceKey)
-            symbol = 0xff00 | (KeySym)juceKeyCode;
+        XkbStateRec state{};
 
-        return (size_t)XKeysymToKeycode (display, symbol);
+        if (XkbGetState (display, XkbUseCoreKbd, &state) == Success)
+            for (const auto& [keypadSymbol, readAs] : keypadSymbolsJuceReadsAsOthers)
+                if (readAs == symbol)
+                    if (const auto keyCode = XKeysymToKeycode (display, keypadSymbol); keyCode != 0)
+                    {
+                        unsigned int modifiersUsed = 0;
+                        KeySym given = NoSymbol;
+                        XkbLookupKeySym (display, keyCode, XkbStateFieldFromRec (&state), &modifiersUsed,
+                                         &given);
+                        keys[keyCode] = keys[keyCode] || given == keypadSymbol;
+                    }
+
+        keys[0] = false; // no X key has the symbol
+        return keys;
     }
 
     /** The JUCE key code under which JUCE keeps the state of an X key, or 0 when JUCE keeps none
@@ -179,10 +245,10 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
     {
         readWhichAreHeld (held);
-        const auto code = keyboard.keyCodeOf (key.getKeyCode());
+        const auto giving = keyboard.keysGiving (key.getKeyCode());
 
-        if (code != 0 && held[code])
-            return true; // a repeat
+        if ((giving & held).any())
+            return true; // a repeat, of whichever held key JUCE reads as this one
 
         // Another key, pressed by the user in this window. While a held key is down its key
         // changes reach no button (see keyStateChanged), so the window's button for it is
@@ -197,7 +263,7 @@ public:
             return false;
 
         // Its repeats and its release belong to that press: kept from the button too.
-        noteHeld (code);
+        noteHeld (whichAreDown (giving));
         button->triggerClick();
         return true;
     }
@@ -233,19 +299,34 @@ private:
         return nullptr;
     }
 
-    /** A key pressed in the window (JUCE has read its press) that is to count as held from now. */
-    void noteHeld (size_t code)
+    /** Those of the keys that JUCE's record or X has down now: of the keys a press may have come
+        from, the one it came from (JUCE has read its press). */
+    KeySet whichAreDown (const KeySet& keys)
     {
-        if (code == 0 || code >= held.size())
-            return;
+        auto down = keys & keyboard.keysDown();
 
-        held[code] = true;
+        for (size_t code = 0; code < keys.size(); ++code)
+            if (keys[code] && !down[code])
+                if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
+                    down[code] = juce::KeyPress::isKeyCurrentlyDown (juceCode);
 
-        if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
-        {
-            seenByJuce[code] = true;
-            juceKeyCodes.push_back ({code, juceCode});
-        }
+        return down;
+    }
+
+    /** Keys pressed in the window (JUCE has read their press) that are to count as held from now. */
+    void noteHeld (const KeySet& pressed)
+    {
+        for (size_t code = 1; code < pressed.size(); ++code)
+            if (pressed[code] && !held[code])
+            {
+                held[code] = true;
+
+                if (const auto juceCode = keyboard.juceKeyCodeOf (code); juceCode != 0)
+                {
+                    seenByJuce[code] = true;
+                    juceKeyCodes.push_back ({code, juceCode});
+                }
+            }
     }
 
     /** Takes JUCE's record of the given held keys, as it stands after the events JUCE has read,

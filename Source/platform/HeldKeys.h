@@ -13,7 +13,10 @@ namespace platform
     chooser took the file, and its repeats answered the question that the choice opened ("All
     current contents will be overwritten...") with Yes; a second Return cancelled the backup's
     progress window. So the window notes the keys X has down as it opens (modifiers aside) and
-    swallows their presses until X says the key is up.
+    swallows their presses until X says the key is up. A press is swallowed when any held key
+    gives its key code: JUCE reads several X keys as one (the keypad's Enter as Return; with
+    NumLock off the keypad's Delete, arrows, Home and End as the main keys), and the keypad's
+    Enter held in the chooser answered the question after it as Return did.
 
     Meanwhile no key change reaches the window's components at all. JUCE's Button goes down on any
     key change while its shortcut key is down, and clicks when that key comes up: Return held on a

@@ -17,6 +17,8 @@
 #include "platform/OwnXConnectionTest.h" // after them: it brings Xlib
 #include "support/KeyboardAutoRepeat.h"
 
+#include <X11/keysym.h>
+
 namespace
 {
 using glorvak::test::deliverQueuedMessages;
@@ -54,8 +56,27 @@ struct HeldKeyQuestion
     std::optional<int> answer;
 };
 
-/** Return held while a question opens, as xdotool holds it; released by the end of the test. */
-class HeldKeys : public glorvak::test::WindowTest
+/** A key whose press JUCE reads as Return. */
+struct EnterKey
+{
+    const char* name; // the X key symbol, as xdotool names it
+    int stateKeyCode; // the JUCE key code under which JUCE keeps whether it is down
+};
+
+void PrintTo (const EnterKey& key, std::ostream* out)
+{
+    *out << key.name;
+}
+
+// JUCE reads the keypad's Enter as Return as it takes a press, but keeps its state, as that of
+// every key, under the X key code the press came with: a key of its own, named by its symbol.
+const EnterKey enterKeys[] = {
+    {"Return", juce::KeyPress::returnKey},
+    {"KP_Enter", (XK_KP_Enter & 0xff) | (juce::KeyPress::upKey & ~0xff)},
+};
+
+/** An Enter key held while a question opens, as xdotool holds it; released by the end of the test. */
+class HeldKeys : public glorvak::test::WindowTest, public ::testing::WithParamInterface<EnterKey>
 {
 protected:
     void SetUp() override
@@ -66,7 +87,7 @@ protected:
             return;
 
         ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
-        ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+        ASSERT_TRUE (runProgram ({"xdotool", "keydown", GetParam().name}));
         held = true;
     }
 
@@ -76,21 +97,21 @@ protected:
     {
         if (std::exchange (held, false))
         {
-            EXPECT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+            EXPECT_TRUE (runProgram ({"xdotool", "keyup", GetParam().name}));
         }
     }
 
-    /** Opens the question and waits until Return's repeats reach it: JUCE has read a press of it. */
+    bool isDownForJuce() const { return juce::KeyPress::isKeyCurrentlyDown (GetParam().stateKeyCode); }
+
+    /** Opens the question and waits until the key's repeats reach it: JUCE has read a press of it. */
     void openWhileHeld()
     {
         question = std::make_unique<HeldKeyQuestion>();
-        EXPECT_TRUE (platform::isIgnoringHeldKeys (*question->window)) << "Return is down as it opens";
+        EXPECT_TRUE (platform::isIgnoringHeldKeys (*question->window)) << "the key is down as it opens";
         ASSERT_TRUE (pumpMessagesUntil ([this] { return question->hasKeys(); }))
             << "the question never got the keys";
-        ASSERT_TRUE (pumpMessagesUntil (
-            [this]
-            { return juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey) || question->answer; }))
-            << "no repeat of Return reached the question";
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return isDownForJuce() || question->answer; }))
+            << "no repeat of the key reached the question";
         deliverQueuedMessages(); // a click that a repeat pressed is answered by now
     }
 
@@ -100,30 +121,28 @@ protected:
 };
 } // namespace
 
-TEST_F (HeldKeys, ReturnHeldAsTheQuestionOpensAnswersNothingUntilReleasedThenAPressAnswers)
+TEST_P (HeldKeys, EnterHeldAsTheQuestionOpensAnswersNothingUntilReleasedThenAPressAnswers)
 {
     ASSERT_NO_FATAL_FAILURE (openWhileHeld());
-    EXPECT_FALSE (question->answer.has_value())
-        << "a repeat of the held Return answered " << *question->answer;
+    EXPECT_FALSE (question->answer.has_value()) << "a repeat of the held key answered " << *question->answer;
 
     release();
-    ASSERT_TRUE (pumpMessagesUntil (
-        [this] { return !juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !isDownForJuce(); }));
     deliverQueuedMessages();
-    EXPECT_FALSE (question->answer.has_value()) << "the held Return's release answered " << *question->answer;
-    EXPECT_FALSE (platform::isIgnoringHeldKeys (*question->window)) << "Return is up";
+    EXPECT_FALSE (question->answer.has_value()) << "the held key's release answered " << *question->answer;
+    EXPECT_FALSE (platform::isIgnoringHeldKeys (*question->window)) << "the key is up";
 
     // A press the user gives the question it sees answers it.
-    ASSERT_TRUE (runProgram ({"xdotool", "key", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "key", GetParam().name}));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return question->answer.has_value(); }))
-        << "Return, pressed anew";
+        << "the key, pressed anew";
     EXPECT_EQ (*question->answer, 1);
 }
 
-TEST_F (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
+TEST_P (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
 {
     ASSERT_NO_FATAL_FAILURE (openWhileHeld());
-    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held Return answered";
+    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held key answered";
 
     ASSERT_TRUE (runProgram ({"xdotool", "key", "Escape"}));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return question->answer.has_value(); }))
@@ -133,21 +152,23 @@ TEST_F (HeldKeys, AnotherKeyPressedWhileOneIsHeldActs)
 
 // JUCE's Button goes down on any key change while its shortcut key is down and clicks when that
 // key comes up: a key tapped while Return is held would put Yes down for Return's release.
-TEST_F (HeldKeys, AnotherKeyTappedWhileOneIsHeldPutsNoButtonDownForItsRelease)
+TEST_P (HeldKeys, AnotherKeyTappedWhileOneIsHeldPutsNoButtonDownForItsRelease)
 {
     ASSERT_NO_FATAL_FAILURE (openWhileHeld());
-    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held Return answered";
+    ASSERT_FALSE (question->answer.has_value()) << "a repeat of the held key answered";
 
-    // Delete is no button's shortcut; its press, release and state changes come before Return's
-    // release, in X's order.
+    // Delete is no button's shortcut; its press, release and state changes come before the held
+    // key's release, in X's order.
     ASSERT_TRUE (runProgram ({"xdotool", "key", "Delete"}));
     release();
-    ASSERT_TRUE (pumpMessagesUntil (
-        [this] { return !juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !isDownForJuce(); }));
     deliverQueuedMessages();
     EXPECT_FALSE (question->answer.has_value())
-        << "the held Return's release answered " << *question->answer << " after Delete was tapped";
+        << "the held key's release answered " << *question->answer << " after Delete was tapped";
 }
+
+INSTANTIATE_TEST_SUITE_P (Keys, HeldKeys, ::testing::ValuesIn (enterKeys),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
 {

@@ -60,11 +60,13 @@ inline void useChooser (ProgramUser& user, ChooserKind kind)
         user.hideDesktopChoosers();
 }
 
-/** A test of the real program run with the chooser its parameter names; skipped where that
-    chooser cannot show. */
-class ChooserTest : public ProgramTest, public ::testing::WithParamInterface<ChooserKind>
+/** A test of the real program run with the chooser that chooser() names (one of its parameters);
+    skipped where that chooser cannot show. */
+class ProgramWithChooserTest : public ProgramTest
 {
 protected:
+    virtual ChooserKind chooser() const = 0;
+
     void SetUp() override
     {
         ProgramTest::SetUp();
@@ -72,11 +74,18 @@ protected:
         if (IsSkipped())
             return;
 
-        if (const auto reason = whyChooserCannotShow (GetParam()); reason.isNotEmpty())
+        if (const auto reason = whyChooserCannotShow (chooser()); reason.isNotEmpty())
             GTEST_SKIP() << reason;
 
-        useChooser (user, GetParam());
+        useChooser (user, chooser());
     }
+};
+
+/** A test of the real program run with the chooser its parameter names. */
+class ChooserTest : public ProgramWithChooserTest, public ::testing::WithParamInterface<ChooserKind>
+{
+protected:
+    ChooserKind chooser() const override { return GetParam(); }
 };
 
 //==============================================================================

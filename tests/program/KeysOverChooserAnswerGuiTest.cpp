@@ -2,21 +2,25 @@
 // Restore's chooser, with real keys from the X server (xdotool through XTEST, which X repeats
 // while one is held, as it repeats a key of the keyboard).
 //
-// Return held in Restore's chooser: the chooser takes the file, and the question that follows
-// ("All current contents will be overwritten...") shows while the key is still down. The key's
-// auto-repeat must not answer it: it stays open, unanswered, and the data stays as it was.
+// Return, or the keypad's Enter, held in Restore's chooser: the chooser takes the file, and the
+// question that follows ("All current contents will be overwritten...") shows while the key is
+// still down. The key's auto-repeat must not answer it: it stays open, unanswered, and the data
+// stays as it was. JUCE reads the keypad's Enter as Return, but X repeats it under a key code of
+// its own.
 //
 // Return given again once Backup's chooser has gone, with the backup's progress window in front:
 // its Cancel answers its button and Escape, not Return, and the backup completes.
 //
-// Return held over File > Backup's chooser on an existing zip: the question before it is
-// replaced ("File already exists") shows while the key is still down, and stays open, the old zip
-// as it was. Cancel goes back to the chooser, with the name chosen; Overwrite writes the backup.
+// Return, or the keypad's Enter, held over File > Backup's chooser on an existing zip: the
+// question before it is replaced ("File already exists") shows while the key is still down, and
+// stays open, the old zip as it was. Cancel goes back to the chooser, with the name chosen;
+// Overwrite writes the backup.
 //
 // Each runs with the desktop's chooser (zenity) and with JUCE's own.
 //
-// Return held on a BANK or SLOT row while Delete is pressed and released there: the question
-// Delete opens stays open once Return is released, and the row keeps what it holds.
+// Return (or the keypad's Enter) held on a BANK or SLOT row while Delete is pressed and released
+// there: the question Delete opens stays open once the held key is released, and the row keeps
+// what it holds.
 
 #include "program/FileChooserSteps.h"
 #include "program/ProgramSteps.h"
@@ -31,6 +35,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "support/KeyboardAutoRepeat.h" // last: it brings Xlib
 
@@ -111,7 +117,8 @@ StepResult typePathIntoChooser (ProgramRun& run, const ProgramWindow& seen, cons
         .within (step);
 }
 
-class KeysOverChooserAnswer : public ChooserTest
+/** The program's run, and the steps to its choosers. */
+class ChooserSteps : public ProgramWithChooserTest
 {
 protected:
     void start()
@@ -126,7 +133,7 @@ protected:
         if (!run->activate() || !pickMenuItem (*run, fileMenu, fileItemCount, item))
             return {};
 
-        return waitForChooser (*run, title, GetParam());
+        return waitForChooser (*run, title, chooser());
     }
 
     /** The user's data of short samples, quick to back up. */
@@ -140,9 +147,25 @@ protected:
 
     std::unique_ptr<ProgramRun> run;
 };
+
+class KeysOverChooserAnswer : public ChooserSteps, public ::testing::WithParamInterface<ChooserKind>
+{
+protected:
+    ChooserKind chooser() const override { return GetParam(); }
+};
+
+/** A chooser with one of the keys JUCE reads as Return held over it (its X key symbol, as xdotool
+    names it). */
+class HeldEnterOverChooser : public ChooserSteps,
+                             public ::testing::WithParamInterface<std::tuple<ChooserKind, std::string>>
+{
+protected:
+    ChooserKind chooser() const override { return std::get<0> (GetParam()); }
+    juce::String heldKey() const { return std::get<1> (GetParam()); }
+};
 } // namespace
 
-TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnanswered)
+TEST_P (HeldEnterOverChooser, LeavesRestoresQuestionUnanswered)
 {
     const KeyboardAutoRepeatOn autoRepeat;
     ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
@@ -158,11 +181,11 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnans
 
     ASSERT_NO_FATAL_FAILURE (start());
     ASSERT_TRUE (
-        typePathIntoChooser (*run, openChooser (restoreItem, TRANS ("Open")), archive, false, GetParam()));
+        typePathIntoChooser (*run, openChooser (restoreItem, TRANS ("Open")), archive, false, chooser()));
 
     // Held as a hand holds it: the chooser takes the path at the first press or a repeat of it,
     // and the question shows while the key is still down; then the key stays down a second more.
-    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", heldKey()}));
     // Not activated: the question gets the keys as it opens, or not at all.
     const auto question = run->waitForWindow (
         [this] (const ProgramWindow& w)
@@ -172,7 +195,7 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnans
     if (heldUntilSeen)
         juce::Thread::sleep (1000); // the key held: the input itself, not a wait for the program
 
-    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", heldKey()}));
     ASSERT_TRUE (heldUntilSeen) << "the question never showed:\n" << describeWindowsAndChildren (*run);
     ASSERT_TRUE (run->waitUntilInputHandled());
 
@@ -180,7 +203,8 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldInRestoresChooserLeavesItsQuestionUnans
         layOutDialog ([&archive] { vantor::confirmRestore (nullptr, archive); }, TRANS ("No"));
     ASSERT_FALSE (layout.button.isEmpty());
     const auto unanswered = ProgramRun::isShown (question);
-    EXPECT_TRUE (unanswered) << "the question was answered by the held Return's repeats, unseen:\n"
+    EXPECT_TRUE (unanswered) << "the question was answered by the held " << heldKey()
+                             << "'s repeats, unseen:\n"
                              << describeWindowsAndChildren (*run);
 
     if (unanswered)
@@ -245,7 +269,7 @@ TEST_P (KeysOverChooserAnswer, ReturnAgainAfterBackupsChooserLeavesTheBackupToCo
     EXPECT_TRUE (archive.existsAsFile()) << "the backup left no archive";
 }
 
-TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBeforeReplacingItOpen)
+TEST_P (HeldEnterOverChooser, LeavesTheQuestionBeforeReplacingAnExistingZipOpen)
 {
     const KeyboardAutoRepeatOn autoRepeat;
     ASSERT_TRUE (autoRepeat.isOn()) << "X's auto-repeat could not be turned on";
@@ -270,12 +294,12 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBefor
         return ProgramWindow();
     };
     ASSERT_TRUE (
-        typePathIntoChooser (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, GetParam()));
+        typePathIntoChooser (*run, openChooser (backupItem, TRANS ("Save As")), archive, true, chooser()));
 
     // Held as a hand holds it: the chooser takes the path at the first press or a repeat of it,
     // and the question shows while the key is still down (or, answered unseen, the backup's own
     // window); then the key stays down a second more.
-    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", heldKey()}));
     const auto seen = run->waitForWindow (
         [&] (const ProgramWindow& w) {
             return notMain (w) &&
@@ -285,15 +309,15 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBefor
     if (seen.isValid())
         juce::Thread::sleep (1000); // the key held: the input itself, not a wait for the program
 
-    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", heldKey()}));
     ASSERT_TRUE (seen.isValid()) << "neither the question nor the backup showed:\n"
                                  << describeWindowsAndChildren (*run);
     ASSERT_TRUE (run->waitUntilInputHandled());
 
     auto question = shownQuestion();
-    EXPECT_TRUE (question.isValid())
-        << "the question before replacing the zip was answered by the held Return's repeats, unseen:\n"
-        << describeWindowsAndChildren (*run);
+    EXPECT_TRUE (question.isValid()) << "the question before replacing the zip was answered by the held "
+                                     << heldKey() << "'s repeats, unseen:\n"
+                                     << describeWindowsAndChildren (*run);
     EXPECT_TRUE (archiveIsOld()) << "the old zip was replaced";
 
     if (!question.isValid())
@@ -303,20 +327,21 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBefor
     ASSERT_TRUE (keysOnlyTo (*run, question, "Escape"));
     ASSERT_TRUE (run->waitUntil ([&question] { return !ProgramRun::isShown (question); }))
         << "Escape left the question open";
-    const auto chooser = waitForChooser (*run, TRANS ("Save As"), GetParam());
-    ASSERT_TRUE (chooser.isValid()) << "Cancel did not go back to the chooser\n"
-                                    << describeWindowsAndChildren (*run);
+    const auto chooserAgain = waitForChooser (*run, TRANS ("Save As"), chooser());
+    ASSERT_TRUE (chooserAgain.isValid()) << "Cancel did not go back to the chooser\n"
+                                         << describeWindowsAndChildren (*run);
     EXPECT_TRUE (archiveIsOld()) << "Cancel replaced the old zip";
 
-    if (GetParam() == ChooserKind::desktop)
+    if (chooser() == ChooserKind::desktop)
     {
-        ASSERT_TRUE (waitForSteadyCapture (*run, [&chooser] { return capture (chooser.bounds); }).isValid());
-        ASSERT_TRUE (keysOnlyTo (*run, chooser, "Return"));
+        ASSERT_TRUE (
+            waitForSteadyCapture (*run, [&chooserAgain] { return capture (chooserAgain.bounds); }).isValid());
+        ASSERT_TRUE (keysOnlyTo (*run, chooserAgain, "Return"));
     }
     else
     {
         const auto layout = layOutBuiltInChooser (true);
-        const auto shown = run->waitForSize (chooser, layout.window);
+        const auto shown = run->waitForSize (chooserAgain, layout.window);
         ASSERT_TRUE (shown.isValid());
         ASSERT_TRUE (run->clickOnScreen (shown.bounds.getPosition() + layout.okButton.getCentre()));
     }
@@ -348,9 +373,17 @@ TEST_P (KeysOverChooserAnswer, ReturnHeldOverAnExistingZipLeavesTheQuestionBefor
 INSTANTIATE_TEST_SUITE_P (Choosers, KeysOverChooserAnswer,
                           ::testing::Values (ChooserKind::desktop, ChooserKind::builtIn), chooserTestName);
 
+INSTANTIATE_TEST_SUITE_P (
+    ChoosersAndKeys, HeldEnterOverChooser,
+    ::testing::Combine (::testing::Values (ChooserKind::desktop, ChooserKind::builtIn),
+                        ::testing::Values ("Return", "KP_Enter")),
+    [] (const ::testing::TestParamInfo<HeldEnterOverChooser::ParamType>& info) {
+        return chooserTestName ({std::get<0> (info.param), info.index}) + "_" + std::get<1> (info.param);
+    });
+
 namespace
 {
-/** A row whose Delete asks, and what of "model.json" it holds. */
+/** A row whose Delete asks, what of "model.json" it holds, and the key held over Delete. */
 struct DeletedRow
 {
     const char* name;
@@ -358,7 +391,8 @@ struct DeletedRow
     int row;
     const char* questionTitle;
     int bank;
-    int slot; // -1: the whole BANK
+    int slot;            // -1: the whole BANK
+    const char* heldKey; // as xdotool names it: a key JUCE reads as Return
 };
 
 void PrintTo (const DeletedRow& row, std::ostream* out)
@@ -368,8 +402,9 @@ void PrintTo (const DeletedRow& row, std::ostream* out)
 
 // The SLOT table shows the SLOTs of BANK 1.
 const DeletedRow deletedRows[] = {
-    {"BANK", &WindowLayout::bankRowNumberCentre, 1, "Delete BANK", 1, -1},
-    {"SLOT", &WindowLayout::slotRowCentre, 1, "Delete SLOT", 0, 1},
+    {"BANK", &WindowLayout::bankRowNumberCentre, 1, "Delete BANK", 1, -1, "Return"},
+    {"SLOT", &WindowLayout::slotRowCentre, 1, "Delete SLOT", 0, 1, "Return"},
+    {"BANK_keypad_Enter", &WindowLayout::bankRowNumberCentre, 1, "Delete BANK", 1, -1, "KP_Enter"},
 };
 
 /** The names and sample files "model.json" keeps for the row. */
@@ -393,12 +428,12 @@ juce::StringArray heldByRow (const ProgramUser& user, const DeletedRow& row)
     return lines;
 }
 
-class HeldReturnOverDelete : public ProgramTest, public ::testing::WithParamInterface<DeletedRow>
+class HeldEnterOverDelete : public ProgramTest, public ::testing::WithParamInterface<DeletedRow>
 {
 };
 } // namespace
 
-TEST_P (HeldReturnOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
+TEST_P (HeldEnterOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
 {
     const auto& row = GetParam();
     const KeyboardAutoRepeatOn autoRepeat;
@@ -415,9 +450,9 @@ TEST_P (HeldReturnOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
     ASSERT_TRUE (run.activate());
     ASSERT_TRUE (run.click ((layout.*row.rowPoint) (row.row)));
 
-    // A hand rolling from Return onto Delete: Delete pressed and released with Return still down,
-    // then Return let go once the question shows.
-    ASSERT_TRUE (runProgram ({"xdotool", "keydown", "Return"}));
+    // A hand rolling from the held key onto Delete: Delete pressed and released with the key
+    // still down, then the key let go once the question shows.
+    ASSERT_TRUE (runProgram ({"xdotool", "keydown", row.heldKey}));
     const auto delivered = run.key ("Delete");
     const auto question =
         delivered ? run.waitForWindow (
@@ -428,14 +463,14 @@ TEST_P (HeldReturnOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
     if (question.isValid())
         juce::Thread::sleep (500); // the key held: the input itself, not a wait for the program
 
-    ASSERT_TRUE (runProgram ({"xdotool", "keyup", "Return"}));
+    ASSERT_TRUE (runProgram ({"xdotool", "keyup", row.heldKey}));
     ASSERT_TRUE (delivered);
     ASSERT_TRUE (question.isValid()) << "Delete opened no \"" << row.questionTitle << "\"\n"
                                      << run.describeWindows();
     ASSERT_TRUE (run.waitUntilInputHandled());
 
     const auto open = ProgramRun::isShown (question);
-    EXPECT_TRUE (open) << "Return's release answered the question";
+    EXPECT_TRUE (open) << row.heldKey << "'s release answered the question";
 
     if (open)
     {
@@ -448,5 +483,5 @@ TEST_P (HeldReturnOverDelete, LeavesTheQuestionOpenAndTheRowWhole)
     EXPECT_EQ (heldByRow (user, row), before) << "the row was cleared";
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, HeldReturnOverDelete, ::testing::ValuesIn (deletedRows),
+INSTANTIATE_TEST_SUITE_P (Rows, HeldEnterOverDelete, ::testing::ValuesIn (deletedRows),
                           [] (const ::testing::TestParamInfo<DeletedRow>& info) { return info.param.name; });
