@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/OwnXConnectionTest.h" // after them: it brings Xlib
 #include "support/KeyboardAutoRepeat.h"
@@ -26,6 +27,38 @@ using glorvak::test::KeyboardAutoRepeatOn;
 using glorvak::test::pumpMessagesUntil;
 using glorvak::test::runProgram;
 
+/** Counts the presses JUCE hands a window's components. Added after the window's guard, it hears
+    each press before the guard: JUCE asks a component's key listeners last added first. */
+struct PressCounter : juce::KeyListener
+{
+    explicit PressCounter (juce::Component& window) { listenTo (window); }
+
+    ~PressCounter() override
+    {
+        for (auto& component : listened)
+            if (component != nullptr)
+                component->removeKeyListener (this);
+    }
+
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override
+    {
+        ++presses;
+        return false;
+    }
+
+    void listenTo (juce::Component& component)
+    {
+        component.addKeyListener (this);
+        listened.emplace_back (&component);
+
+        for (auto* child : component.getChildren())
+            listenTo (*child);
+    }
+
+    int presses = 0;
+    std::vector<juce::Component::SafePointer<juce::Component>> listened;
+};
+
 /** A question as the program's are: Yes on Return, No on Escape, opened with enterModalState. */
 struct HeldKeyQuestion
 {
@@ -35,10 +68,13 @@ struct HeldKeyQuestion
         window->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         platform::holdOffDesktop (*window);
         platform::enterModalState (*window, [this] (int result) { answer = result; });
+        pressesHeard = std::make_unique<PressCounter> (*window);
     }
 
     ~HeldKeyQuestion()
     {
+        pressesHeard.reset();
+
         if (window->isCurrentlyModal (false))
             window->exitModalState (0);
 
@@ -54,6 +90,7 @@ struct HeldKeyQuestion
     std::unique_ptr<juce::AlertWindow> window =
         std::make_unique<juce::AlertWindow> ("Held keys", "Sure?", juce::MessageBoxIconType::QuestionIcon);
     std::optional<int> answer;
+    std::unique_ptr<PressCounter> pressesHeard;
 };
 
 /** A key whose press JUCE reads as Return. */
@@ -103,14 +140,17 @@ protected:
 
     bool isDownForJuce() const { return juce::KeyPress::isKeyCurrentlyDown (GetParam().stateKeyCode); }
 
-    /** Opens the question and waits until the key's repeats reach it: JUCE has read a press of it. */
+    /** Opens the question and waits until the key's repeats reach it: JUCE has handed it a press.
+        (JUCE's record has the key down before that, from the keyboard's state X sends with the
+        focus.) */
     void openWhileHeld()
     {
         question = std::make_unique<HeldKeyQuestion>();
         EXPECT_TRUE (platform::isIgnoringHeldKeys (*question->window)) << "the key is down as it opens";
         ASSERT_TRUE (pumpMessagesUntil ([this] { return question->hasKeys(); }))
             << "the question never got the keys";
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return isDownForJuce() || question->answer; }))
+        ASSERT_TRUE (
+            pumpMessagesUntil ([this] { return question->pressesHeard->presses > 0 || question->answer; }))
             << "no repeat of the key reached the question";
         deliverQueuedMessages(); // a click that a repeat pressed is answered by now
     }
