@@ -85,7 +85,7 @@ bool JuceAudioReaderWrapper::open (const juce::String& path)
     if (format == nullptr)
         return false;
 
-    auto in = common::RegularFileInputStream::open (juce::File (path));
+    std::unique_ptr<juce::InputStream> in = common::RegularFileInputStream::open (juce::File (path));
 
     if (in == nullptr)
         return false;

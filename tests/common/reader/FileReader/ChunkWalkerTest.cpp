@@ -83,15 +83,24 @@ juce::MemoryBlock containerOfZeros (const char* container, const char* formType,
     return out.getMemoryBlock();
 }
 
-// Named chunks of size 0 one after the other, never a chunk the reader looks for.
+// Named chunks of size 0 one after the other, never a chunk the reader looks for. (Written
+// straight: the chunk builder grows its block at each chunk.)
 juce::MemoryBlock emptyChunks (bool riff, int count)
 {
-    auto builder = riff ? ChunkFileBuilder::riff() : ChunkFileBuilder::form();
+    juce::MemoryOutputStream out;
+    out.preallocate ((size_t)count * 8 + 12);
+    out.write (riff ? "RIFF" : "FORM", 4);
+    const auto size = (juce::uint32)count * 8 + 4;
+    riff ? out.writeInt ((int)size) : out.writeIntBigEndian ((int)size);
+    out.write (riff ? "WAVE" : "AIFF", 4);
 
     for (int i = 0; i < count; ++i)
-        builder.chunk ("JUNK", {});
+    {
+        out.write ("JUNK", 4);
+        out.writeInt (0);
+    }
 
-    return builder.build();
+    return out.getMemoryBlock();
 }
 
 using Opener = std::function<bool (std::unique_ptr<CountingInputStream>)>;
