@@ -1,12 +1,13 @@
-// The splash stays on the screen for its 2 s counted from when X shows it. JUCE counted them from
-// the splash's making, and the main window, built between the making and the showing, took
-// about a tenth of a second of them.
+// The splash stays on the screen for its 2 s counted from when its picture shows. JUCE counted
+// them from the splash's making; its window was mapped at once, but the picture was drawn only
+// after the main window had been built, about a tenth of a second later.
 //
-// Timed by the X server's own clock, never by when this test reads its events: on a busy machine
-// a read can come late. The test changes a property of a window of its own over and over; each
-// change comes back as an event stamped with the server's time, in order with the window
-// manager's mapping and unmapping of the splash's frame. The stamp just before the mapping is no
-// later than the mapping, the one just after the unmapping no earlier than it: the time between
+// Timed by the X server's own clock, never by when this test reads its answers: on a busy
+// machine a read can come late. The test changes a property of a window of its own before each
+// look at the splash's place on the screen; each change comes back as an event stamped with the
+// server's time, in order with the window manager's mapping and unmapping of the splash's frame.
+// The stamp before the last look that did not find the picture is no later than the picture's
+// showing, the one just after the unmapping no earlier than the splash's going: the time between
 // them is at least the time on the screen, so only the lower bound is checked.
 
 #include "program/ProgramSteps.h"
@@ -17,24 +18,25 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <thread>
 
 // Xlib last: its macros (None, Bool, KeyPress) break the GoogleTest and JUCE headers after it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
 using namespace glorvak::test;
 
-/** Watches the top-level windows of the display from its construction on, on a connection and a
-    thread of its own: which frame the window manager put each window into, and between which
-    stamps of the server's clock each frame was mapped and unmapped. */
-class FrameWatcher
+/** Watches, on a connection and a thread of its own, from its construction on, the frames of the
+    window manager of the splash's size: between which stamps of the server's clock the first was
+    mapped, its picture came and it went. */
+class SplashWatcher
 {
 public:
-    FrameWatcher()
+    explicit SplashWatcher (juce::Point<int> splashSize)
+        : size (splashSize)
     {
         display = XOpenDisplay (nullptr);
 
@@ -50,7 +52,7 @@ public:
         thread = std::thread ([this] { run(); });
     }
 
-    ~FrameWatcher()
+    ~SplashWatcher()
     {
         stopping = true;
 
@@ -76,52 +78,112 @@ public:
         return false;
     }
 
-    /** Milliseconds of the server's clock from a stamp no later than the mapping of the window's
-        frame to one no earlier than its unmapping; nothing until both are known. */
-    std::optional<juce::int64> timeOnScreenAtLeast (const juce::String& windowId) const
+    /** Milliseconds of the server's clock from a stamp no later than the splash's picture showing
+        to one no earlier than its frame's unmapping; nothing until the splash has gone. */
+    std::optional<juce::int64> timeOnScreenAtLeast() const
     {
         const std::lock_guard lock (mutex);
-        const auto client = (::Window)windowId.getLargeIntValue();
-        const auto frame = frameOf.find (client);
 
-        if (frame == frameOf.end())
+        if (!goneAtOrBefore.has_value())
             return {};
 
-        const auto times = frames.find (frame->second);
+        // The picture is what the looks found most often: it stays for seconds, what comes
+        // before and after it for moments. The look just before the first that found it did not.
+        std::map<std::vector<unsigned long>, int> counts;
+        const std::vector<unsigned long>* picture = nullptr;
 
-        if (times == frames.end() || !times->second.mappedAtOrAfter || !times->second.goneAtOrBefore)
-            return {};
+        for (const auto& look : looks)
+            if (const auto count = ++counts[look.pixels]; picture == nullptr || count > counts[*picture])
+                picture = &look.pixels;
 
-        return (juce::int64) (*times->second.goneAtOrBefore - *times->second.mappedAtOrAfter);
+        const auto firstShowing = std::find_if (
+            looks.begin(), looks.end(), [picture] (const Look& look) { return look.pixels == *picture; });
+        const auto shownAtOrAfter =
+            firstShowing == looks.begin() ? *mappedAtOrAfter : std::prev (firstShowing)->stamp;
+        return (juce::int64) (*goneAtOrBefore - shownAtOrAfter);
     }
 
 private:
-    struct FrameTimes
+    struct Look
     {
-        std::optional<Time> mappedAtOrAfter; // the stamp just before the mapping
-        bool gone = false;                   // unmapped or destroyed, waiting for the next stamp
-        std::optional<Time> goneAtOrBefore;  // the stamp just after it
+        Time stamp; // of the change sent just before the look
+        std::vector<unsigned long> pixels;
     };
 
     void run()
     {
         while (!stopping)
         {
-            // Each change comes back as a PropertyNotify stamped with the server's time.
+            // Each change comes back as a PropertyNotify stamped with the server's time. The look
+            // (a round trip) is carried out after it; without a frame to look at, a short wait.
             const unsigned char byte = 0;
             XChangeProperty (display, stampWindow, stampProperty, XA_INTEGER, 8, PropModeReplace, &byte, 1);
-            XFlush (display);
+            std::optional<std::vector<unsigned long>> pixels;
 
-            pollfd connection{ConnectionNumber (display), POLLIN, 0};
-            poll (&connection, 1, 2);
+            if (const auto window = windowToLookAt(); window != 0)
+                pixels = pixelsOf (window);
+            else
+                XSync (display, False);
+
+            std::optional<Time> stampBeforeLook;
 
             while (XPending (display) > 0)
             {
                 XEvent event;
                 XNextEvent (display, &event);
+
+                if (event.type == PropertyNotify && event.xproperty.window == stampWindow && !stampBeforeLook)
+                    stampBeforeLook = event.xproperty.time;
+
                 handle (event);
             }
+
+            if (pixels && !pixels->empty() && stampBeforeLook)
+            {
+                const std::lock_guard lock (mutex);
+
+                if (!goneAtOrBefore && !gone)
+                    looks.push_back ({*stampBeforeLook, std::move (*pixels)});
+            }
+
+            if (!pixels)
+                juce::Thread::sleep (2);
         }
+    }
+
+    // The splash's window while its frame is mapped. (It is looked at itself: the root window's
+    // image leaves out a window of another depth, and the splash's has an alpha channel.)
+    ::Window windowToLookAt() const
+    {
+        const std::lock_guard lock (mutex);
+
+        if (frame == 0 || gone)
+            return 0;
+
+        for (const auto& [client, parent] : parentOf)
+            if (parent == frame)
+                return client;
+
+        return 0;
+    }
+
+    // Every eighth pixel of every eighth line of the window; nothing once it has gone (the test
+    // program ignores X's errors).
+    std::vector<unsigned long> pixelsOf (::Window window) const
+    {
+        std::vector<unsigned long> pixels;
+        auto* image =
+            XGetImage (display, window, 0, 0, (unsigned int)size.x, (unsigned int)size.y, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return pixels;
+
+        for (int y = 0; y < size.y; y += 8)
+            for (int x = 0; x < size.x; x += 8)
+                pixels.push_back (XGetPixel (image, x, y));
+
+        XDestroyImage (image);
+        return pixels;
     }
 
     void handle (const XEvent& event)
@@ -136,28 +198,34 @@ private:
 
                 lastStamp = event.xproperty.time;
 
-                for (auto& [frame, times] : frames)
-                    if (times.gone && !times.goneAtOrBefore)
-                        times.goneAtOrBefore = lastStamp;
+                if (gone && !goneAtOrBefore)
+                    goneAtOrBefore = lastStamp;
                 break;
 
             case ReparentNotify:
-                // A client leaves the root for its frame once, as the window manager takes it.
-                if (event.xreparent.parent != DefaultRootWindow (display))
-                    frameOf.emplace (event.xreparent.window, event.xreparent.parent);
+                parentOf[event.xreparent.window] = event.xreparent.parent;
                 break;
 
             case MapNotify:
-                if (lastStamp && !frames[event.xmap.window].mappedAtOrAfter)
-                    frames[event.xmap.window].mappedAtOrAfter = lastStamp;
+                if (frame == 0 && lastStamp)
+                {
+                    XWindowAttributes attributes{};
+
+                    if (XGetWindowAttributes (display, event.xmap.window, &attributes) != 0 &&
+                        attributes.width == size.x && attributes.height == size.y)
+                    {
+                        frame = event.xmap.window;
+                        mappedAtOrAfter = lastStamp;
+                    }
+                }
                 break;
 
             case UnmapNotify:
-                markGone (event.xunmap.window);
+                gone = gone || (frame != 0 && event.xunmap.window == frame);
                 break;
 
             case DestroyNotify:
-                markGone (event.xdestroywindow.window);
+                gone = gone || (frame != 0 && event.xdestroywindow.window == frame);
                 break;
 
             default:
@@ -165,12 +233,7 @@ private:
         }
     }
 
-    void markGone (::Window window)
-    {
-        if (auto times = frames.find (window); times != frames.end() && times->second.mappedAtOrAfter)
-            times->second.gone = true;
-    }
-
+    const juce::Point<int> size;
     Display* display = nullptr;
     ::Window stampWindow = 0;
     Atom stampProperty = 0;
@@ -179,28 +242,30 @@ private:
 
     mutable std::mutex mutex;
     std::optional<Time> lastStamp;
-    std::map<::Window, ::Window> frameOf;
-    std::map<::Window, FrameTimes> frames;
+    std::map<::Window, ::Window> parentOf; // of each window the window manager took from the root
+    ::Window frame = 0;
+    std::optional<Time> mappedAtOrAfter;
+    std::vector<Look> looks;
+    bool gone = false;
+    std::optional<Time> goneAtOrBefore;
 };
 
 using SplashOnScreen = ProgramTest;
 } // namespace
 
-TEST_F (SplashOnScreen, StaysTwoSecondsCountedFromWhenItShows)
+TEST_F (SplashOnScreen, StaysTwoSecondsCountedFromWhenItsPictureShows)
 {
-    FrameWatcher watcher;
+    // The splash picture's size; its window has no border.
+    SplashWatcher watcher ({602, 320});
     ASSERT_TRUE (watcher.waitUntilWatching()) << "no stamp from the X server";
 
     ProgramRun run (user);
     ASSERT_TRUE (run.started());
-    const auto splash = run.waitForSplash();
-    ASSERT_TRUE (splash.isValid()) << run.output();
     ASSERT_TRUE (run.waitForMainWindow().isValid()) << run.output();
 
     std::optional<juce::int64> onScreenMs;
-    ASSERT_TRUE (
-        run.waitUntil ([&] { return (onScreenMs = watcher.timeOnScreenAtLeast (splash.id)).has_value(); }))
-        << "the splash's frame was never seen mapped and unmapped";
+    ASSERT_TRUE (run.waitUntil ([&] { return (onScreenMs = watcher.timeOnScreenAtLeast()).has_value(); }))
+        << "the splash was never seen mapped and unmapped";
     EXPECT_GE (*onScreenMs, 2000);
 
     ASSERT_TRUE (run.closeAndWaitForExit()) << run.output();
