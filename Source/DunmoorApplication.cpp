@@ -2,6 +2,7 @@
 
 #include "MainComponent.h"
 #include "OpenLabelEdits.h"
+#include "SplashWindow.h"
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "common/CrashHandler.h"
@@ -141,8 +142,8 @@ void DunmoorApplication::initialise (const juce::String&)
     forgottenChildReaper = std::make_unique<platform::ForgottenChildReaper>();
     paintBufferKeeper = std::make_unique<platform::PaintBufferKeeper>();
 
-    splash = new juce::SplashScreen (common::AppInfo::getProductName(), loadSplashImage(), false);
-    splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), false);
+    splash = new SplashWindow (common::AppInfo::getProductName(), loadSplashImage(),
+                               juce::RelativeTime::seconds (splashSeconds));
     splash->addComponentListener (this);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());

@@ -59,7 +59,7 @@ private:
     void showMainWindow();
     void bringMainWindowToFront();
 
-    juce::SplashScreen* splash = nullptr; // deletes itself
+    juce::SplashScreen* splash = nullptr; // a SplashWindow; deletes itself
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<QuitAfterWorker> quitAfterWorker;

@@ -3,6 +3,7 @@
 #include "common/RegularFileInputStream.h"
 #include "common/audiofile/AudioFileTools.h"
 #include "common/player/AlsaPlayback.h"
+#include "common/reader/FileReader/ChunkWalker.h"
 
 #include <cmath>
 
@@ -232,7 +233,8 @@ bool AudioPlayer::loadSource (const juce::URL& url, bool useSampleReaders)
     if (stream == nullptr)
         return false;
 
-    auto* reader = formatManager.createReaderFor (std::move (stream));
+    // JUCE's WAV and AIFF readers walk a file's chunks to the end of its container.
+    auto* reader = formatManager.createReaderFor (quelbix::ChunkWalker::limitToChunks (std::move (stream)));
 
     if (reader == nullptr || reader->sampleRate <= 0)
     {

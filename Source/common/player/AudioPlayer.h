@@ -24,7 +24,7 @@ namespace common::player
 // Threads: every operation runs on the message thread; change messages arrive there too. The
 // audio device thread pulls blocks from the looping source and counts and times them in atomics
 // (the transport and the source player guard what else they share with their own locks), and the
-// thread "audio file preview" reads ahead from the loaded source (and with it the program's
+// thread "AudioPreview" reads ahead from the loaded source (and with it the program's
 // readers for the user's files). The message thread opens and closes the device, but never asks
 // a running device for its state, nor waits for its blocks: a stop, a load and an unload return
 // at once whatever the device does (LoopingSource), and it learns that the device has gone from

@@ -1,6 +1,7 @@
 #include "common/reader/JuceAudioReaderWrapper.h"
 
 #include "common/RegularFileInputStream.h"
+#include "common/reader/FileReader/ChunkWalker.h"
 #include "common/reader/qm/JuceWindowsMediaAudioFormat.h"
 #include "common/reader/qm/WindowsMediaAudioFormat.h"
 
@@ -84,10 +85,16 @@ bool JuceAudioReaderWrapper::open (const juce::String& path)
     if (format == nullptr)
         return false;
 
-    auto in = common::RegularFileInputStream::open (juce::File (path));
+    std::unique_ptr<juce::InputStream> in = common::RegularFileInputStream::open (juce::File (path));
 
     if (in == nullptr)
         return false;
+
+    // The program's own readers have refused the file when it gets here: its chunks may be
+    // anything, and JUCE's WAV and AIFF readers walk them to the end of the container.
+    if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr ||
+        dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+        in = ChunkWalker::limitToChunks (std::move (in));
 
     reader.reset (format->createReaderFor (in.release(), true));
 

@@ -1,6 +1,7 @@
 #include "vantor/dataset/SampleFiles.h"
 
 #include "common/RegularFileInputStream.h"
+#include "common/reader/FileReader/ChunkWalker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,7 +24,9 @@ bool readWavFileInfo (const juce::File& wavFile, WyxSlotFileInfo& info)
         return false;
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    // JUCE's reader walks the chunks to the end of the RIFF container, however small they are.
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (quelbix::ChunkWalker::limitToChunks (std::move (stream)).release(), true));
 
     // createReaderFor already refuses headers without rate, channels or frame size, or with more
     // than 32 bits.

@@ -189,9 +189,6 @@ juce::String WMAudioReader::getFileName() const
     if (auto* file = dynamic_cast<common::RegularFileInputStream*> (input))
         return file->getFile().getFileName().quoted();
 
-    if (auto* file = dynamic_cast<juce::FileInputStream*> (input))
-        return file->getFile().getFileName().quoted();
-
     return juce::String ("<unknown>").quoted();
 }
 

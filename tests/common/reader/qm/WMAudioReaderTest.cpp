@@ -1,4 +1,5 @@
 #include "common/reader/qm/WMAudioReader.h"
+#include "common/RegularFileInputStream.h"
 #include "support/AacFixtures.h"
 #include "support/MessagePump.h"
 
@@ -171,7 +172,8 @@ protected:
     {
         file = aacfixtures::makeTempFile ("scripted.m4a");
         file.replaceWithText ("bytes the scripted decoder never reads");
-        reader = std::make_unique<WMAudioReader> (file.createInputStream().release(),
+        // Opened as the program's readers open a file, which the reader's log names.
+        reader = std::make_unique<WMAudioReader> (common::RegularFileInputStream::open (file).release(),
                                                   std::make_shared<ScriptedFactory> (script), "test");
     }
 
