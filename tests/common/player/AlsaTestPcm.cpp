@@ -222,6 +222,7 @@ extern "C"
         constexpr unsigned int bytesPerFrame = AlsaTestPcm::channels * 2;
         const auto minPeriod = periodFrames > 0 ? (unsigned int)periodFrames : 16u;
         const auto maxPeriod = periodFrames > 0 ? (unsigned int)periodFrames : 8192u;
+        const auto periodsAtMost = (unsigned int)mostPeriods;
 
         if (snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_ACCESS, 1, access) < 0 ||
             snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_FORMAT, 1, format) < 0 ||
@@ -231,8 +232,7 @@ extern "C"
                                              AlsaTestPcm::rate) < 0 ||
             snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, minPeriod * bytesPerFrame,
                                              maxPeriod * bytesPerFrame) < 0 ||
-            snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIODS, 2, (unsigned int)mostPeriods) <
-                0 ||
+            snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIODS, 2, periodsAtMost) < 0 ||
             snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_BUFFER_BYTES,
                                              2 * minPeriod * bytesPerFrame, 4 * 1024 * 1024) < 0)
         {
