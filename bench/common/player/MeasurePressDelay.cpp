@@ -8,8 +8,9 @@
 //
 // Then a busy spell and a quiet stretch: the player's device is kept from running for 150 ms six
 // times, a second apart, as a busy machine keeps its thread from the CPU (each an underrun that
-// grows its buffer), and plays silence for 25 s, after which its buffer should be JUCE's again;
-// then `rounds` presses on each device, taking turns.
+// grows its buffer), and plays silence for 25 s, after which its buffer should be JUCE's again
+// (one press as soon as it is, to show what the stream made anew for it costs then); then `rounds`
+// presses on each device, taking turns.
 //
 //   build/app/bench/glorvak_measure_press_delay [rounds]      (20 by default)
 //
@@ -48,6 +49,7 @@ constexpr int busyHolds = 6, busyHoldMs = 150, msBetweenHolds = 1000;
 constexpr int quietStretchMs = 25000;
 
 const char* const pressAfterQuiet = "press after a busy spell";
+const char* const pressAtShrink = "press as the buffer came back";
 
 enum class Sound
 {
@@ -268,8 +270,9 @@ void print (const Device& device)
 }
 
 // The busy spell on a device: its thread held busyHolds times, each an underrun, then
-// quietStretchMs of silence.
-void busySpellThenQuiet (Device& device)
+// quietStretchMs of silence. Where the buffer comes back within it, one press at once after, as
+// `pressAtShrink`: the stream the device made anew for it has only just started.
+void busySpellThenQuiet (Device& device, Recording& recording)
 {
     device.tone.sound = Sound::silence;
 
@@ -284,7 +287,17 @@ void busySpellThenQuiet (Device& device)
     }
 
     std::cout << device.name << ": after the busy spell " << describeBuffer (device) << std::endl;
-    std::this_thread::sleep_for (std::chrono::milliseconds (quietStretchMs));
+    const auto quietUntil = juce::Time::getMillisecondCounter() + (juce::uint32)quietStretchMs;
+    auto* open = device.manager.getCurrentAudioDevice();
+    const auto grownLatency = open != nullptr ? open->getOutputLatencyInSamples() : 0;
+
+    if (open != nullptr &&
+        waitFor ([&] { return open->getOutputLatencyInSamples() < grownLatency; }, quietStretchMs) &&
+        press (device, recording, pressAtShrink) >= 0)
+        device.tone.sound = Sound::silence;
+
+    if (const auto now = juce::Time::getMillisecondCounter(); now < quietUntil)
+        std::this_thread::sleep_for (std::chrono::milliseconds (quietUntil - now));
     std::cout << device.name << ": after " << quietStretchMs / 1000 << " s of quiet "
               << describeBuffer (device) << std::endl;
 }
@@ -374,7 +387,7 @@ int main (int argc, char** argv)
     print (ourDevice);
     const auto roundsWithin = withinLimit (juceDevice, ourDevice, "press");
 
-    busySpellThenQuiet (ourDevice);
+    busySpellThenQuiet (ourDevice, recording);
     const auto streamsBeforePresses = events.newSinkInputs().size();
 
     for (int round = 0; round < rounds; ++round)
@@ -391,6 +404,9 @@ int main (int argc, char** argv)
         std::cout << device->name << ": " << describeDelays (*device, pressAfterQuiet) << "  ("
                   << device->delaysMs[pressAfterQuiet].size() << " heard; " << describeBuffer (*device) << ")"
                   << std::endl;
+
+    if (const auto atShrink = describeDelays (ourDevice, pressAtShrink); atShrink.isNotEmpty())
+        std::cout << ourDevice.name << ": " << atShrink << std::endl;
 
     const auto afterQuietWithin = withinLimit (juceDevice, ourDevice, pressAfterQuiet);
 
