@@ -33,7 +33,9 @@
 // - a suspended card is asked to resume once per slice between looks at threadShouldExit
 //   (recover), where snd_pcm_recover asks once a second for as long as it stays suspended;
 // - the buffer starts at JUCE's 4 periods and grows by half on each underrun, up to maxBufferMs
-//   (growBuffer), with the latency following it;
+//   (growBuffer), and comes back to 4 periods after quietSecondsToShrink of frames played without
+//   one, at a block that plays silence behind silence (shrinkBuffer), with the latency following it;
+//   a bigger buffer that the PCM gave back no bigger is not asked for again;
 // - the xrun count and the latency are atomic, for the message thread to read while the device runs;
 // - open() takes a thread still running but not yet called back after 5 s for late, not failed;
 // - close() ends the thread without a deadline (stopThread (-1)) instead of closing the PCM under
@@ -49,6 +51,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // clang-format off
@@ -205,9 +208,23 @@ static void silentErrorHandler (const char*, int, const char*, int, const char*,
 // whether it should end: the longest a close waits for it, beside the block it may be rendering.
 constexpr int waitSliceMs = 50;
 
+// JUCE's buffer, in periods of a block: where the buffer starts, and where it comes back to
+// (ALSADevice::shrinkBuffer).
+constexpr int juceBufferPeriods = 4;
+
 // The most the PCM's buffer grows to after underruns (ALSADevice::growBuffer): more than the thread
 // waits for the CPU on a busy machine.
 constexpr double maxBufferMs = 200.0;
+
+// How long the PCM plays without an underrun before a grown buffer comes back to JUCE's: the
+// busy spell is over (PulseAudio's own buffer waits about as long before it shrinks). Counted in
+// frames played, so that a thread held off the CPU, or a sink that takes nothing, does not count
+// as quiet.
+constexpr double quietSecondsToShrink = 20.0;
+
+// The loudest sample that still plays as silence: below half the least step of 16 bits, it is 0
+// on any PCM.
+constexpr float silenceLevel = 1.0f / 65536.0f;
 
 //==============================================================================
 class ALSADevice
@@ -347,7 +364,9 @@ public:
             latency = (int) frames * ((int) periods - 1); // (this is the method JACK uses to guess the latency..)
 
         periodsRunning = (int) periods;
-        periodsLimit = jmax (4, (int) std::ceil (maxBufferMs * sampleRate / (1000.0 * jmax ((snd_pcm_uframes_t) 1, frames))));
+        periodsLimit = jmax (juceBufferPeriods, (int) std::ceil (maxBufferMs * sampleRate / (1000.0 * jmax ((snd_pcm_uframes_t) 1, frames))));
+        bufferFramesRunning = (int64) frames * (int64) periods;
+        quietFramesToShrink = (int64) (quietSecondsToShrink * sampleRate);
 
         JUCE_ALSA_LOG ("frames: " << (int) frames << ", periods: " << (int) periods
                           << ", samplesPerPeriod: " << (int) samplesPerPeriod);
@@ -382,14 +401,20 @@ public:
 
     //==============================================================================
     // Writes a block in as many parts as the non-blocking PCM takes, waiting for room in slices of
-    // waitSliceMs between looks at whether the thread should end. False when the PCM cannot be
-    // written (a card gone), which ends the thread; true also when the thread was told to end
-    // mid-block.
+    // waitSliceMs between looks at whether the thread should end. A grown buffer that has been
+    // quiet long enough comes back to JUCE's before the block (shrinkBuffer). False when the PCM
+    // cannot be written (a card gone), which ends the thread; true also when the thread was told
+    // to end mid-block.
     bool writeToOutputDevice (AudioBuffer<float>& outputChannelBuffer, const int numSamples, Thread& thread)
     {
         jassert (numChannelsRunning <= outputChannelBuffer.getNumChannels());
         float* const* const data = outputChannelBuffer.getArrayOfWritePointers();
         snd_pcm_sframes_t numDone = 0;
+
+        const auto blockIsSilent = isSilent (data, numSamples);
+
+        if (shouldShrinkBefore (blockIsSilent) && ! shrinkBuffer())
+            return false;
 
         if (isInterleaved)
         {
@@ -440,7 +465,35 @@ public:
                 return false;
         }
 
+        framesSinceUnderrun += numSamples;
+        silentFramesAtEnd = blockIsSilent ? silentFramesAtEnd + numSamples : 0;
         return true;
+    }
+
+    // Whether the first numChannelsRunning channels of a block play as silence.
+    bool isSilent (const float* const* data, int numSamples) const
+    {
+        for (int i = 0; i < numChannelsRunning; ++i)
+        {
+            const auto range = FloatVectorOperations::findMinAndMax (data[i], numSamples);
+
+            if (jmax (-range.getStart(), range.getEnd()) >= silenceLevel)
+                return false;
+        }
+
+        return true;
+    }
+
+    // A grown buffer comes back to JUCE's once it has played quietSecondsToShrink without an
+    // underrun (frames written, less the most it may still hold). Making it anew drops what the
+    // PCM holds and, through a sound server, starts a new stream that plays nothing for a moment:
+    // so only before a silent block, behind at least a buffer of silence, where neither the drop
+    // nor the new stream's start can be heard. A sound that plays keeps the grown buffer.
+    bool shouldShrinkBefore (bool blockIsSilent) const
+    {
+        return bufferGrown && blockIsSilent
+            && silentFramesAtEnd >= bufferFramesRunning
+            && framesSinceUnderrun - bufferFramesRunning >= quietFramesToShrink;
     }
 
     // snd_pcm_recover, but for two things. An underrun grows the buffer (growBuffer). And a card
@@ -451,6 +504,7 @@ public:
     {
         if (err == -EPIPE)
         {
+            framesSinceUnderrun = 0;
             const auto grown = growBuffer();
             underrunCount++; // after the latency: whoever sees the count sees the buffer that follows it
 
@@ -475,17 +529,53 @@ public:
 
     // After an underrun, where the PCM has to be prepared anew anyway (through ALSA's pulse plug-in
     // that makes a new stream, which plays nothing for a while), the buffer grows by half, up to
-    // maxBufferMs, for the rest of the PCM's life. It starts as small as JUCE's, so that a press
-    // waits behind as little as there, and grows only where the thread cannot keep it filled (a
-    // busy machine), so that it runs dry rarely there. False when it holds the most already, or
-    // cannot grow (then as it was).
+    // maxBufferMs, until a quiet stretch brings it back (shrinkBuffer). It starts as small as
+    // JUCE's, so that a press waits behind as little as there, and grows only where the thread
+    // cannot keep it filled (a busy machine), so that it runs dry rarely there. True only when the
+    // buffer the PCM gave back is bigger; when it is not, that size is never asked for again, so
+    // that later underruns only prepare the PCM. False also when it holds the most already, or
+    // cannot be set (then as it was).
     bool growBuffer()
     {
-        if (periodsRunning >= periodsLimit || JUCE_ALSA_FAILED (snd_pcm_drop (handle)))
+        const auto periodsBefore = periodsRunning;
+        const auto framesBefore = bufferFramesRunning;
+        const auto periodsAsked = jmin (periodsRunning * 3 / 2, periodsLimit);
+
+        if (periodsAsked <= periodsBefore || periodsAsked >= periodsRefused
+            || JUCE_ALSA_FAILED (snd_pcm_drop (handle)))
             return false;
 
-        const auto periodsBefore = periodsWanted;
-        periodsWanted = jmin (periodsRunning * 3 / 2, periodsLimit);
+        periodsWanted = periodsAsked;
+        const auto set = setParameters (requestedRate, numChannelsRunning, requestedPeriodSize);
+
+        if (set && bufferFramesRunning > framesBefore)
+        {
+            bufferGrown = true;
+            return true;
+        }
+
+        periodsRefused = periodsAsked;
+        periodsWanted = periodsBefore;
+
+        if (! set || bufferFramesRunning != framesBefore || periodsRunning != periodsBefore)
+            setParameters (requestedRate, numChannelsRunning, requestedPeriodSize);
+
+        return false;
+    }
+
+    // Brings a grown buffer back to JUCE's (shouldShrinkBefore says when), or, should the PCM not
+    // take that, sets the grown one again. Either way it waits for the next underrun and quiet
+    // stretch before it tries again. False when the PCM cannot be set at all.
+    bool shrinkBuffer()
+    {
+        bufferGrown = false;
+        framesSinceUnderrun = 0;
+
+        if (JUCE_ALSA_FAILED (snd_pcm_drop (handle)))
+            return true; // still as it was
+
+        const auto periodsBefore = periodsRunning;
+        periodsWanted = juceBufferPeriods;
 
         if (setParameters (requestedRate, numChannelsRunning, requestedPeriodSize))
             return true;
@@ -559,7 +649,14 @@ private:
     const bool isInput;
     bool isInterleaved;
     unsigned int requestedRate = 0;
-    int requestedPeriodSize = 0, periodsWanted = 4, periodsRunning = 4, periodsLimit = 4;
+    int requestedPeriodSize = 0, periodsWanted = juceBufferPeriods, periodsRunning = juceBufferPeriods, periodsLimit = juceBufferPeriods;
+    // Periods asked for that the PCM answered with no bigger buffer (growBuffer): its most, so
+    // that neither these nor more are asked for again.
+    int periodsRefused = std::numeric_limits<int>::max();
+    // What the PCM holds at most, and the device's own clock of what it played: the frames written
+    // since the last underrun or change of size, and how many of the last written were silent.
+    int64 bufferFramesRunning = 0, framesSinceUnderrun = 0, silentFramesAtEnd = 0, quietFramesToShrink = 0;
+    bool bufferGrown = false;
     MemoryBlock scratch;
     std::unique_ptr<AudioData::Converter> converter;
 

@@ -21,9 +21,12 @@ namespace common::player
     Its buffer is JUCE's, 4 periods of a block, so that a press, a stop or a switch waits behind
     as little queued sound as with JUCE's device. Where the thread cannot keep that filled (a busy
     machine) the buffer runs dry, and through a sound server each such underrun costs a new stream
-    that plays nothing for a while: so each underrun grows the buffer by half, up to 200 ms, for the
-    rest of the device's life, and getOutputLatencyInSamples() and getXRunCount() follow it (the
-    latency changes before the count, both safe to read on the message thread).
+    that plays nothing for a while: so each underrun grows the buffer by half, up to 200 ms (a size
+    the PCM does not give is not asked for again). Once it has played 20 s without an underrun, the
+    busy spell is over and it comes back to 4 periods, at a moment when it plays silence and has
+    nothing but silence queued, so that neither what it drops nor the new stream's start is heard:
+    while a sound plays it stays as it is. getOutputLatencyInSamples() and getXRunCount() follow it
+    (the latency changes before the count, both safe to read on the message thread).
 
     Playback only: the player opens no input. Threads: the type and the devices on the message
     thread; each open device has its own thread, which calls the device's callback.

@@ -6,12 +6,19 @@
 // device, then on the other. Each device is opened once and is warm before the first round, as
 // the player keeps a device that works.
 //
+// Then a busy spell and a quiet stretch: the player's device is kept from running for 150 ms six
+// times, a second apart, as a busy machine keeps its thread from the CPU (each an underrun that
+// grows its buffer), and plays silence for 25 s, after which its buffer should be JUCE's again
+// (one press as soon as it is, to show what the stream made anew for it costs then); then `rounds`
+// presses on each device, taking turns.
+//
 //   build/app/bench/glorvak_measure_press_delay [rounds]      (20 by default)
 //
 // Prints each device's median and range of: the press (from the press to the first loud frame),
 // the switch (from the switch to the end of the loud tone) and the stop (from the stop to the end
 // of the quiet tone); its underruns and its latency at the end; and whether the player's device
-// is within 20 ms of JUCE's median press. Exit code 1 when a press went unheard or it is not.
+// is within 20 ms of JUCE's median press, in the rounds and after the quiet stretch. Exit code 1
+// when a press went unheard or either is not.
 
 #include "common/player/AlsaPlayback.h"
 #include "support/PulseAudioServer.h"
@@ -37,6 +44,13 @@ constexpr float loudLevel = 0.5f, quietLevel = 0.1f;
 constexpr int loudThreshold = 10000, quietThreshold = Recording::loudLevel;
 constexpr double allowedAboveJuceMs = 20.0;
 
+// The busy spell and the quiet stretch after it.
+constexpr int busyHolds = 6, busyHoldMs = 150, msBetweenHolds = 1000;
+constexpr int quietStretchMs = 25000;
+
+const char* const pressAfterQuiet = "press after a busy spell";
+const char* const pressAtShrink = "press as the buffer came back";
+
 enum class Sound
 {
     silence,
@@ -44,12 +58,17 @@ enum class Sound
     quiet
 };
 
-// Plays what it is told, from the next block on; counts its blocks. Audio device thread.
+// Plays what it is told, from the next block on; counts its blocks. Told to hold the device's
+// thread, it sleeps that long in its next block: the device writes nothing meanwhile, as when a
+// busy machine keeps its thread from the CPU. Audio device thread.
 struct SwitchedTone : juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
+        if (const auto ms = holdMs.exchange (0); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+
         const auto now = sound.load();
         const auto level = now == Sound::loud ? loudLevel : now == Sound::quiet ? quietLevel : 0.0f;
 
@@ -69,7 +88,7 @@ struct SwitchedTone : juce::AudioIODeviceCallback
     void audioDeviceStopped() override {}
 
     std::atomic<Sound> sound{Sound::silence};
-    std::atomic<int> blocks{0};
+    std::atomic<int> blocks{0}, holdMs{0};
     juce::int64 phase = 0;
 };
 
@@ -150,13 +169,13 @@ bool waitUntilRecorded (Recording& recording, juce::int64 frame)
     return waitFor ([&] { return recording.framesSoFar() >= frame; });
 }
 
-// One round on a device: a press, a switch and a stop, each timed on the sink's clock.
-void playRound (Device& device, Recording& recording)
+// Once the sink is silent, a press (silence to the loud tone), timed on the sink's clock as `what`;
+// the loud tone then plays for 0.3 s. The frame where it was heard, or -1 when it was not.
+juce::int64 press (Device& device, Recording& recording, const char* what)
 {
     if (!waitUntilSilent (recording))
         std::cerr << device.name << ": the sink never went silent" << std::endl;
 
-    // The press.
     device.tone.sound = Sound::loud;
     const auto pressedAt = recording.positionNow();
     juce::int64 onset = -1;
@@ -165,11 +184,19 @@ void playRound (Device& device, Recording& recording)
     {
         ++device.unheard;
         device.tone.sound = Sound::silence;
-        return;
+        return -1;
     }
 
-    device.delaysMs["press"].push_back (msOf (onset - pressedAt));
+    device.delaysMs[what].push_back (msOf (onset - pressedAt));
     waitUntilRecorded (recording, onset + framesOf (0.3));
+    return onset;
+}
+
+// One round on a device: a press, a switch and a stop, each timed on the sink's clock.
+void playRound (Device& device, Recording& recording)
+{
+    if (press (device, recording, "press") < 0)
+        return;
 
     // The switch: the loud tone ends, the quiet one goes on.
     device.tone.sound = Sound::quiet;
@@ -196,35 +223,100 @@ double median (std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-void print (const Device& device)
+// "press 40.1 ms [38.0–45.2]": the median and range of a device's delays of one kind; empty
+// when there are none.
+juce::String describeDelays (const Device& device, const char* what)
+{
+    const auto found = device.delaysMs.find (what);
+
+    if (found == device.delaysMs.end() || found->second.empty())
+        return {};
+
+    const auto& values = found->second;
+    return juce::String (what) + " " + juce::String (median (values), 1) + " ms [" +
+           juce::String (*std::min_element (values.begin(), values.end()), 1) + "–" +
+           juce::String (*std::max_element (values.begin(), values.end()), 1) + "]";
+}
+
+// "2 underrun(s), latency 34.8 ms": the device's buffer as it is now.
+juce::String describeBuffer (const Device& device)
 {
     auto* open = const_cast<juce::AudioDeviceManager&> (device.manager).getCurrentAudioDevice();
+
+    if (open == nullptr)
+        return "no device";
+
+    return juce::String (open->getXRunCount()) + " underrun(s), latency " +
+           juce::String (1000.0 * open->getOutputLatencyInSamples() / open->getCurrentSampleRate(), 1) +
+           " ms";
+}
+
+void print (const Device& device)
+{
     std::cout << device.name << ":";
 
     for (const auto* what : {"press", "switch", "stop"})
-    {
-        const auto found = device.delaysMs.find (what);
-
-        if (found == device.delaysMs.end() || found->second.empty())
-            continue;
-
-        const auto& values = found->second;
-        std::cout << "  " << what << " " << juce::String (median (values), 1) << " ms ["
-                  << juce::String (*std::min_element (values.begin(), values.end()), 1) << "–"
-                  << juce::String (*std::max_element (values.begin(), values.end()), 1) << "]";
-    }
+        if (const auto delays = describeDelays (device, what); delays.isNotEmpty())
+            std::cout << "  " << delays;
 
     const auto presses = device.delaysMs.find ("press");
     std::cout << "  (" << (presses != device.delaysMs.end() ? presses->second.size() : 0) << " heard, "
-              << device.unheard << " unheard";
+              << device.unheard << " unheard; " << describeBuffer (device);
 
-    if (open != nullptr)
-        std::cout << "; " << open->getXRunCount() << " underrun(s), latency "
-                  << juce::String (1000.0 * open->getOutputLatencyInSamples() / open->getCurrentSampleRate(),
-                                   1)
-                  << " ms, block " << open->getCurrentBufferSizeSamples();
+    if (auto* open = const_cast<juce::AudioDeviceManager&> (device.manager).getCurrentAudioDevice())
+        std::cout << ", block " << open->getCurrentBufferSizeSamples();
 
     std::cout << ")" << std::endl;
+}
+
+// The busy spell on a device: its thread held busyHolds times, each an underrun, then
+// quietStretchMs of silence. Where the buffer comes back within it, one press at once after, as
+// `pressAtShrink`: the stream the device made anew for it has only just started.
+void busySpellThenQuiet (Device& device, Recording& recording)
+{
+    device.tone.sound = Sound::silence;
+
+    for (int hold = 0; hold < busyHolds; ++hold)
+    {
+        device.tone.holdMs = busyHoldMs;
+
+        if (!waitFor ([&] { return device.tone.holdMs.load() == 0; }, 60000))
+            std::cerr << device.name << ": the device's thread never came to the hold" << std::endl;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (msBetweenHolds));
+    }
+
+    std::cout << device.name << ": after the busy spell " << describeBuffer (device) << std::endl;
+    const auto quietUntil = juce::Time::getMillisecondCounter() + (juce::uint32)quietStretchMs;
+    auto* open = device.manager.getCurrentAudioDevice();
+    const auto grownLatency = open != nullptr ? open->getOutputLatencyInSamples() : 0;
+
+    if (open != nullptr &&
+        waitFor ([&] { return open->getOutputLatencyInSamples() < grownLatency; }, quietStretchMs) &&
+        press (device, recording, pressAtShrink) >= 0)
+        device.tone.sound = Sound::silence;
+
+    if (const auto now = juce::Time::getMillisecondCounter(); now < quietUntil)
+        std::this_thread::sleep_for (std::chrono::milliseconds (quietUntil - now));
+    std::cout << device.name << ": after " << quietStretchMs / 1000 << " s of quiet "
+              << describeBuffer (device) << std::endl;
+}
+
+// The player's median `what` less JUCE's, printed; whether it is within allowedAboveJuceMs.
+bool withinLimit (const Device& juceDevice, const Device& ourDevice, const char* what)
+{
+    const auto medianOf = [what] (const Device& device)
+    {
+        const auto found = device.delaysMs.find (what);
+        return found != device.delaysMs.end() ? median (found->second) : 0.0;
+    };
+
+    const auto aboveMs = medianOf (ourDevice) - medianOf (juceDevice);
+    const auto within = aboveMs <= allowedAboveJuceMs;
+    std::cout << "the player's median " << what << " minus JUCE's: " << juce::String (aboveMs, 1)
+              << " ms (at most " << allowedAboveJuceMs << " ms: " << (within ? "yes" : "NO") << ")"
+              << std::endl;
+    return within;
 }
 } // namespace
 
@@ -293,13 +385,32 @@ int main (int argc, char** argv)
 
     print (juceDevice);
     print (ourDevice);
+    const auto roundsWithin = withinLimit (juceDevice, ourDevice, "press");
 
-    const auto aboveMs = median (ourDevice.delaysMs["press"]) - median (juceDevice.delaysMs["press"]);
-    const auto withinLimit = aboveMs <= allowedAboveJuceMs;
-    std::cout << "the player's median press minus JUCE's: " << juce::String (aboveMs, 1) << " ms (at most "
-              << allowedAboveJuceMs << " ms: " << (withinLimit ? "yes" : "NO") << ")" << std::endl;
+    busySpellThenQuiet (ourDevice, recording);
+    const auto streamsBeforePresses = events.newSinkInputs().size();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (auto* device : {&juceDevice, &ourDevice})
+            if (press (*device, recording, pressAfterQuiet) >= 0)
+                device->tone.sound = Sound::silence;
+    }
+
+    std::cout << "streams made anew during the presses after the busy spell, both devices: "
+              << events.newSinkInputs().size() - streamsBeforePresses << std::endl;
+
+    for (auto* device : {&juceDevice, &ourDevice})
+        std::cout << device->name << ": " << describeDelays (*device, pressAfterQuiet) << "  ("
+                  << device->delaysMs[pressAfterQuiet].size() << " heard; " << describeBuffer (*device) << ")"
+                  << std::endl;
+
+    if (const auto atShrink = describeDelays (ourDevice, pressAtShrink); atShrink.isNotEmpty())
+        std::cout << ourDevice.name << ": " << atShrink << std::endl;
+
+    const auto afterQuietWithin = withinLimit (juceDevice, ourDevice, pressAfterQuiet);
 
     closeDevice (ourDevice);
     closeDevice (juceDevice);
-    return withinLimit && juceDevice.unheard == 0 && ourDevice.unheard == 0 ? 0 : 1;
+    return roundsWithin && afterQuietWithin && juceDevice.unheard == 0 && ourDevice.unheard == 0 ? 0 : 1;
 }

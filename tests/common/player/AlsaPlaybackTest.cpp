@@ -29,7 +29,8 @@ std::atomic<bool> cardResumedForTheClose{false};
 std::atomic<int> resumeTriesWhileSuspended{0};
 
 // A ramp of 16-bit values that no two neighbouring frames share and none is 0, so that every
-// frame the PCM took can be checked, and where the device's silence ends shows.
+// frame the PCM took can be checked, and where the device's silence ends shows. It plays silence
+// instead while the test says so.
 struct RampCallback : juce::AudioIODeviceCallback
 {
     static std::int16_t expected (int channel, long frame)
@@ -41,16 +42,22 @@ struct RampCallback : juce::AudioIODeviceCallback
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
+        const auto silent = silence.load();
+
         for (int i = 0; i < numSamples; ++i, ++frame)
             for (int c = 0; c < numOutputs; ++c)
-                outputs[c][i] = (float)expected (c, frame) / 32768.0f;
+                outputs[c][i] = silent ? 0.0f : (float)expected (c, frame) / 32768.0f;
     }
 
     void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
     void audioDeviceStopped() override {}
 
+    std::atomic<bool> silence{false};
     long frame = 0; // the device's thread only
 };
+
+// How long a grown buffer plays without an underrun before it comes back to 4 periods.
+constexpr long quietFrames = 20L * AlsaTestPcm::rate;
 
 class AlsaPlaybackOnATestPcm : public ::testing::Test
 {
@@ -72,10 +79,11 @@ protected:
     }
 
     /** Opens the device on the test PCM (at 44100 Hz, blocks of 512 frames) and starts the ramp.
-        A period_frames other than 0 fixes the PCM's period, which a block then spans. */
-    void openDevice (int periodFrames = 0)
+        A periodFrames other than 0 fixes the PCM's period, which a block then spans; a
+        mostPeriods other than 0 caps the PCM's periods. */
+    void openDevice (int periodFrames = 0, int mostPeriods = 0)
     {
-        glorvak::test::AlsaTestPcmModule::useAsDefault (periodFrames);
+        glorvak::test::AlsaTestPcmModule::useAsDefault (periodFrames, mostPeriods);
 
         type = createAlsaPlaybackType();
         type->scanForDevices();
@@ -91,17 +99,63 @@ protected:
     }
 
     /** Waits until the PCM's buffer holds bufferFrames (any size for 0) and the device has filled
-        it as far as it can: less than a period is left, and the device waits for room. */
+        it as far as it can: less than a period is left, and the device waits for room, so that
+        it neither writes nor sets its PCM anew until the test plays or commands. */
     bool waitUntilTheDeviceWaits (long bufferFrames, long periodFrames = testBlockSize)
     {
         return glorvak::test::waitForCondition (
             [&]
             {
-                return testPcm->bufferFrames > 0 &&
+                return testPcm->waitingForRoom && testPcm->bufferFrames > 0 &&
                        (bufferFrames == 0 || testPcm->bufferFrames == bufferFrames) &&
                        testPcm->bufferFrames - (testPcm->written - testPcm->played) < periodFrames;
             },
             60000);
+    }
+
+    /** Plays `frames` of what the device writes, as fast as it writes them: a PCM's clock without
+        the wall clock's time. False when the device stopped writing. */
+    bool play (long frames)
+    {
+        while (frames > 0)
+        {
+            if (!waitUntilTheDeviceWaits (0))
+                return false;
+
+            // Less than a whole buffer at a time: the PCM's position is taken modulo its buffer.
+            const auto part = std::min (
+                {frames, testPcm->written - testPcm->played, testPcm->bufferFrames - testBlockSize});
+            testPcm->played += part;
+            frames -= part;
+            testPcm->wake();
+        }
+
+        return true;
+    }
+
+    /** Makes the device's next wait for room end in an underrun, and waits until it counted it. */
+    bool underrun()
+    {
+        const auto before = device->getXRunCount();
+
+        if (!waitUntilTheDeviceWaits (0))
+            return false;
+
+        testPcm->underrunAtNextWait = true;
+        testPcm->wake();
+        return glorvak::test::waitForCondition ([&] { return device->getXRunCount() == before + 1; }, 60000);
+    }
+
+    /** The buffer size of each configuration the device set, in blocks. */
+    std::vector<long> buffersInBlocks() const
+    {
+        const std::lock_guard<std::mutex> held (testPcm->lock);
+        auto sizes = testPcm->bufferSizes();
+
+        for (auto& size : sizes)
+            size /= testBlockSize;
+
+        return sizes;
     }
 
     glorvak::test::AlsaTestPcmModule module;
@@ -183,8 +237,110 @@ TEST_F (AlsaPlaybackOnATestPcm, TheBufferStaysSmallUntilAnUnderrunAndGrowsWithEa
     }
 
     const std::lock_guard<std::mutex> held (testPcm->lock);
-    EXPECT_EQ (testPcm->bufferSizes, (std::vector<long>{4 * 512, 6 * 512, 9 * 512, 13 * 512, 18 * 512}))
+    EXPECT_EQ (testPcm->bufferSizes(), (std::vector<long>{4 * 512, 6 * 512, 9 * 512, 13 * 512, 18 * 512}))
         << "a buffer of the most size is set only once";
+}
+
+// Once the busy spell is over, a grown buffer comes back to JUCE's 4 periods, so that a press is
+// heard as soon as before it: after 20 s of frames played without an underrun, counted on the
+// PCM's clock (the test plays them in far less time). It grows again at the next underrun.
+TEST_F (AlsaPlaybackOnATestPcm, AGrownBufferComesBackToFourPeriodsAfterAQuietStretch)
+{
+    ASSERT_NO_FATAL_FAILURE (openDevice());
+    ASSERT_TRUE (underrun());
+    ASSERT_TRUE (underrun());
+    ramp.silence = true;
+    ASSERT_TRUE (waitUntilTheDeviceWaits (9 * testBlockSize));
+
+    ASSERT_TRUE (play (quietFrames - AlsaTestPcm::rate));
+    ASSERT_TRUE (waitUntilTheDeviceWaits (0));
+    EXPECT_EQ (buffersInBlocks(), (std::vector<long>{4, 6, 9})) << "the buffer came back within 19 s";
+
+    ASSERT_TRUE (play (2 * AlsaTestPcm::rate));
+    ASSERT_TRUE (waitUntilTheDeviceWaits (4 * testBlockSize))
+        << "the buffer holds " << testPcm->bufferFrames.load() << " frames after 21 s without an underrun";
+    EXPECT_EQ (buffersInBlocks(), (std::vector<long>{4, 6, 9, 4}));
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 3 * testBlockSize);
+    EXPECT_EQ (device->getXRunCount(), 2);
+
+    ASSERT_TRUE (underrun());
+    ASSERT_TRUE (waitUntilTheDeviceWaits (6 * testBlockSize)) << "the buffer did not grow again";
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 5 * testBlockSize);
+}
+
+// The buffer is set anew only where nothing can be heard of it: the PCM's stream is not made
+// anew while a sound plays, however long it plays after the busy spell, and once it ends, what
+// the PCM held when it was set anew, and the first block after, were silence.
+TEST_F (AlsaPlaybackOnATestPcm, AGrownBufferIsKeptWhileASoundPlays)
+{
+    ASSERT_NO_FATAL_FAILURE (openDevice());
+    ASSERT_TRUE (underrun());
+    ASSERT_TRUE (underrun());
+
+    ASSERT_TRUE (play (quietFrames + 5 * AlsaTestPcm::rate));
+    ASSERT_TRUE (waitUntilTheDeviceWaits (0));
+    EXPECT_EQ (buffersInBlocks(), (std::vector<long>{4, 6, 9}))
+        << "the buffer was set anew while a sound played";
+
+    ramp.silence = true;
+    ASSERT_TRUE (play (AlsaTestPcm::rate));
+    ASSERT_TRUE (waitUntilTheDeviceWaits (4 * testBlockSize))
+        << "the buffer holds " << testPcm->bufferFrames.load() << " frames a second after the sound ended";
+
+    const std::lock_guard<std::mutex> held (testPcm->lock);
+    const auto& shrunk = testPcm->configurations.back();
+    const auto& left = testPcm->samples[0];
+    ASSERT_GE (left.size(), shrunk.unplayedTo + testBlockSize);
+    const auto heard = std::find_if (left.begin() + (long)shrunk.unplayedFrom,
+                                     left.begin() + (long)(shrunk.unplayedTo + testBlockSize),
+                                     [] (auto sample) { return sample != 0; });
+    EXPECT_EQ (heard - left.begin(), (long)(shrunk.unplayedTo + testBlockSize))
+        << "the buffer was set anew with sound held, or before a block of sound ("
+        << shrunk.unplayedTo - shrunk.unplayedFrom << " frames held)";
+}
+
+// A PCM that gives back no bigger a buffer than it had (a card without more room) has not grown:
+// the device does not take the buffer for grown, so no quiet stretch sets it anew, and it never
+// asks for that size again, so later underruns only prepare the PCM. Where the PCM gives some of
+// what was asked, the buffer grew, and comes back after a quiet stretch.
+TEST_F (AlsaPlaybackOnATestPcm, ABiggerBufferThePcmRefusesIsNotAskedForAgain)
+{
+    struct Case
+    {
+        int mostPeriods;
+        std::vector<long> buffersAfterUnderruns, buffersAfterQuiet;
+    };
+
+    const Case cases[] = {
+        // 6 asked, 4 given: one try.
+        {4, {4, 4}, {4, 4}},
+        // 6 asked, 5 given; then 7 asked, 5 given: one try more; back to 4 after the quiet stretch.
+        {5, {4, 5, 5}, {4, 5, 5, 4}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("at most " + std::to_string (c.mostPeriods) + " periods");
+        ASSERT_NO_FATAL_FAILURE (openDevice (0, c.mostPeriods));
+
+        for (int underruns = 1; underruns <= 4; ++underruns)
+            ASSERT_TRUE (underrun());
+
+        ASSERT_TRUE (waitUntilTheDeviceWaits (0));
+        EXPECT_EQ (buffersInBlocks(), c.buffersAfterUnderruns);
+        EXPECT_EQ (device->getXRunCount(), 4);
+        EXPECT_EQ (device->getOutputLatencyInSamples(), (c.mostPeriods - 1) * testBlockSize);
+
+        ramp.silence = true;
+        ASSERT_TRUE (play (quietFrames + AlsaTestPcm::rate));
+        ASSERT_TRUE (waitUntilTheDeviceWaits (4 * testBlockSize));
+        EXPECT_EQ (buffersInBlocks(), c.buffersAfterQuiet);
+
+        device->close();
+        ramp.silence = false;
+        const std::lock_guard<std::mutex> held (testPcm->lock);
+        testPcm->configurations.clear();
+    }
 }
 
 // A card suspended (the system went to sleep) answers every try to resume with EAGAIN until it

@@ -80,7 +80,9 @@ int hwParams (snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*)
 {
     const std::lock_guard<std::mutex> held (instance.lock);
     instance.bufferFrames = (long)io->buffer_size;
-    instance.bufferSizes.push_back ((long)io->buffer_size);
+    const auto writtenTo = instance.samples[0].size();
+    instance.configurations.push_back (
+        {(long)io->buffer_size, writtenTo - (std::size_t) (instance.written - instance.played), writtenTo});
     return 0;
 }
 
@@ -88,6 +90,18 @@ int swParams (snd_pcm_ioplug_t* io, snd_pcm_sw_params_t* params)
 {
     snd_pcm_sw_params_get_avail_min (params, &pluginOf (io)->availMin);
     return 0;
+}
+
+int pollDescriptors (snd_pcm_ioplug_t* io, struct pollfd* pfds, unsigned int space)
+{
+    if (space < 1)
+        return 0;
+
+    // ALSA asks for the descriptors only once it has found too little room to go on: the device is
+    // about to wait, between two writes, until the test plays or commands.
+    instance.waitingForRoom = roomIn (instance) < (long)pluginOf (io)->availMin;
+    pfds[0] = {io->poll_fd, (short)io->poll_events, 0};
+    return 1;
 }
 
 int resume (snd_pcm_ioplug_t* io)
@@ -145,6 +159,7 @@ const snd_pcm_ioplug_callback_t callbacks = []
     c.sw_params = swParams;
     c.prepare = prepare;
     c.resume = resume;
+    c.poll_descriptors = pollDescriptors;
     c.poll_revents = pollRevents;
     return c;
 }();
@@ -159,7 +174,7 @@ extern "C"
 
     SND_PCM_PLUGIN_DEFINE_FUNC (glorvak_test_pcm)
     {
-        long periodFrames = 0;
+        long periodFrames = 0, mostPeriods = 1024;
         snd_config_iterator_t i, next;
 
         snd_config_for_each (i, next, conf)
@@ -174,6 +189,9 @@ extern "C"
                 continue;
 
             if (std::strcmp (id, "period_frames") == 0 && snd_config_get_integer (entry, &periodFrames) >= 0)
+                continue;
+
+            if (std::strcmp (id, "most_periods") == 0 && snd_config_get_integer (entry, &mostPeriods) >= 0)
                 continue;
 
             return -EINVAL;
@@ -204,6 +222,7 @@ extern "C"
         constexpr unsigned int bytesPerFrame = AlsaTestPcm::channels * 2;
         const auto minPeriod = periodFrames > 0 ? (unsigned int)periodFrames : 16u;
         const auto maxPeriod = periodFrames > 0 ? (unsigned int)periodFrames : 8192u;
+        const auto periodsAtMost = (unsigned int)mostPeriods;
 
         if (snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_ACCESS, 1, access) < 0 ||
             snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_FORMAT, 1, format) < 0 ||
@@ -213,7 +232,7 @@ extern "C"
                                              AlsaTestPcm::rate) < 0 ||
             snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, minPeriod * bytesPerFrame,
                                              maxPeriod * bytesPerFrame) < 0 ||
-            snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024) < 0 ||
+            snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_PERIODS, 2, periodsAtMost) < 0 ||
             snd_pcm_ioplug_set_param_minmax (&io, SND_PCM_IOPLUG_HW_BUFFER_BYTES,
                                              2 * minPeriod * bytesPerFrame, 4 * 1024 * 1024) < 0)
         {

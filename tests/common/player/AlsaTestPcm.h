@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <sys/eventfd.h>
@@ -11,7 +12,10 @@
 // configuration names it), for tests of the real write path of an ALSA device without a sound card:
 //
 //   pcm_type.glorvak_test_pcm { lib "<the module>" }
-//   pcm.!default { type glorvak_test_pcm period_frames 128 }    (period_frames optional)
+//   pcm.!default { type glorvak_test_pcm period_frames 128 most_periods 4 }
+//
+// period_frames fixes its period, most_periods caps its periods (up to 1024 otherwise): a buffer
+// asked for beyond that is given back no bigger, as a sound card's that has no more room.
 //
 // It takes 2 channels of 16-bit samples at 44100 Hz, non-interleaved only (so that the device
 // packs each channel in place), keeps what is written, and moves its play position only when the
@@ -30,6 +34,8 @@ struct AlsaTestPcm
     // when written - played equals its size.
     std::atomic<long> written{0}, played{0};
     std::atomic<long> bufferFrames{0};
+    // The device waits in ALSA for room (or a command): it writes nothing, and sets nothing anew,
+    // until the test plays or commands and wakes it.
     std::atomic<bool> waitingForRoom{false};
 
     // Commands, seen at the device's next wait for room.
@@ -39,8 +45,25 @@ struct AlsaTestPcm
     std::mutex lock;
     // What was written, each channel's samples in order (across prepares).
     std::vector<std::int16_t> samples[channels];
-    // The buffer size of each configuration the device set, in frames, in order.
-    std::vector<long> bufferSizes;
+    // Each configuration the device set, in order: its buffer size, and the frames of `samples`
+    // that the PCM held unplayed when it came (which the device dropped for it).
+    struct Configuration
+    {
+        long bufferFrames;
+        std::size_t unplayedFrom, unplayedTo;
+    };
+    std::vector<Configuration> configurations;
+
+    /** The buffer size of each configuration, in frames, in order. Under the lock. */
+    std::vector<long> bufferSizes() const
+    {
+        std::vector<long> sizes;
+
+        for (const auto& configuration : configurations)
+            sizes.push_back (configuration.bufferFrames);
+
+        return sizes;
+    }
 
     /** Wakes the device's wait, to see a command or the room that frames played made. */
     void wake()

@@ -42,16 +42,17 @@ public:
     const juce::String& error() const { return loadError; }
 
     /** Makes the test PCM the ALSA default of the user at home (the test program's own). A
-        period_frames other than 0 fixes the PCM's period. ALSA reads the file anew at the next
-        open. */
+        periodFrames other than 0 fixes the PCM's period, a mostPeriods other than 0 caps its
+        periods. ALSA reads the file anew at the next open. */
     static void
-    useAsDefault (int periodFrames = 0,
+    useAsDefault (int periodFrames = 0, int mostPeriods = 0,
                   const juce::File& home = juce::File::getSpecialLocation (juce::File::userHomeDirectory))
     {
         home.getChildFile (".asoundrc")
             .replaceWithText (juce::String ("pcm_type.glorvak_test_pcm { lib \"") + GLORVAK_TEST_ALSA_PCM +
                               "\" }\npcm.!default { type glorvak_test_pcm" +
                               (periodFrames > 0 ? " period_frames " + juce::String (periodFrames) : "") +
+                              (mostPeriods > 0 ? " most_periods " + juce::String (mostPeriods) : "") +
                               " }\n");
         snd_config_update_free_global();
     }
