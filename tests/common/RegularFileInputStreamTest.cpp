@@ -114,7 +114,9 @@ TEST (RegularFile, OpensOnlyARegularFileFollowingALinkOnlyWhenAsked)
             ASSERT_EQ (bytes.has_value(), opens);
 
             if (bytes.has_value())
+            {
                 EXPECT_EQ (bytes->toString(), regularContent);
+            }
         }
     }
 }
