@@ -2,6 +2,7 @@
 
 #include "common/AppInfo.h"
 #include "common/FileReplacer.h"
+#include "common/RegularFile.h"
 #include "common/SafeJson.h"
 
 namespace common
@@ -13,6 +14,10 @@ constexpr int saveDelayMs = 3000;
 // A settings file is a handful of keys; anything far larger, or nested deeper than any real
 // settings file (SafeJson's limit), is not ours and is set aside rather than parsed.
 constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
+// The translations run to some tens of KB; the bound only keeps a device there from filling the
+// memory.
+constexpr juce::int64 maxTranslationFileSize = 16 * 1024 * 1024;
 
 int findLanguageRow (const juce::String& languageId)
 {
@@ -47,18 +52,17 @@ FileState readSettingsFile (const juce::File& file, juce::DynamicObject::Ptr& re
     if (!file.exists())
         return FileState::missing;
 
-    if (file.isDirectory() || file.getSize() > maxFileSize)
+    // A folder, FIFO or device in its place is damaged too: a FIFO would hold the start until a
+    // writer came, and /dev/zero fill the memory.
+    const auto bytes = readRegularFile (file, maxFileSize);
+
+    if (!bytes.has_value())
         return FileState::damaged;
 
-    juce::MemoryBlock bytes;
-
-    if (!file.loadFileAsData (bytes))
-        return FileState::damaged;
-
-    if (bytes.isEmpty())
+    if (bytes->isEmpty())
         return FileState::usable;
 
-    const auto text = SafeJson::textFromBytes (bytes.getData(), bytes.getSize());
+    const auto text = SafeJson::textFromBytes (bytes->getData(), bytes->getSize());
 
     if (!text.has_value())
         return FileState::damaged;
@@ -144,11 +148,14 @@ public:
         auto file =
             translationsFolder.getChildFile (table.getReference (findLanguageIndex (languageId)).fileName);
 
-        if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        if (file.getFullPathName().isEmpty() || !isRegularFile (file))
             file = translationsFolder.getChildFile (table.getReference (0).fileName);
 
-        juce::LocalisedStrings::setCurrentMappings (
-            new juce::LocalisedStrings (file.loadFileAsString(), true));
+        const auto bytes = readRegularFile (file, maxTranslationFileSize);
+        const auto text = bytes.has_value()
+                              ? juce::String::createStringFromData (bytes->getData(), (int)bytes->getSize())
+                              : juce::String();
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (text, true));
     }
 
     void addListener (Listener* listener)

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common
@@ -87,18 +86,10 @@ bool copyInLoop (int in, int out, juce::int64& copied)
 }
 } // namespace
 
-bool FileCopy::copyWholeFile (const juce::File& source, const juce::File& target)
+bool FileCopy::copyWholeFile (const juce::File& source, const juce::File& target, Links links)
 {
-    const int in = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-    if (in < 0)
-        return false;
-
-    struct stat info;
-    const bool copied =
-        ::fstat (in, &info) == 0 && S_ISREG (info.st_mode) && copyFromDescriptor (in, info.st_size, target);
-    ::close (in);
-    return copied;
+    const auto opened = RegularFile::open (source, links);
+    return opened.isOpen() && copyFromDescriptor (opened.getDescriptor(), opened.getSize(), target);
 }
 
 bool FileCopy::copyFromDescriptor (int in, juce::int64 expectedBytes, const juce::File& target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 namespace common
@@ -15,9 +17,11 @@ class FileCopy
 {
 public:
     /** Copies the source's bytes into a new file at target, which must not exist yet. False when
-        the source cannot be read, the target exists or a write fails (a full disk); no partial
-        target is left behind then. */
-    static bool copyWholeFile (const juce::File& source, const juce::File& target);
+        the source is no regular file (RegularFile::open: a FIFO put there since any earlier check
+        is refused, never waited on) or cannot be read, the target exists or a write fails (a full
+        disk); no partial target is left behind then. */
+    static bool copyWholeFile (const juce::File& source, const juce::File& target,
+                               Links links = Links::follow);
 
     /** The same from an open descriptor of a regular file, read from its current position to its
         end; expectedBytes is what must arrive. The descriptor stays open. */

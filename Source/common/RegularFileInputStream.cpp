@@ -1,60 +1,28 @@
 #include "common/RegularFileInputStream.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common
 {
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 &&
-           S_ISREG (info.st_mode);
-}
-
 std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
+    auto opened = RegularFile::open (file);
 
-    if (path.isEmpty())
+    if (!opened.isOpen())
         return {};
 
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It changes nothing
-    // for a regular file's reads, which never block on Linux, so it is not cleared afterwards.
-    int descriptor = -1;
-
-    do
-        descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (descriptor < 0 && errno == EINTR);
-
-    if (descriptor < 0)
-        return {};
-
-    struct stat info;
-
-    if (::fstat (descriptor, &info) != 0 || !S_ISREG (info.st_mode))
-    {
-        ::close (descriptor);
-        return {};
-    }
-
-    return std::unique_ptr<RegularFileInputStream> (
-        new RegularFileInputStream (file, descriptor, (juce::int64)info.st_size));
+    return std::unique_ptr<RegularFileInputStream> (new RegularFileInputStream (file, std::move (opened)));
 }
 
-RegularFileInputStream::RegularFileInputStream (const juce::File& f, int d, juce::int64 s)
+RegularFileInputStream::RegularFileInputStream (const juce::File& f, RegularFile o)
     : file (f)
-    , descriptor (d)
-    , size (s)
+    , opened (std::move (o))
+    , size (opened.getSize())
 {
 }
 
-RegularFileInputStream::~RegularFileInputStream()
-{
-    ::close (descriptor);
-}
+RegularFileInputStream::~RegularFileInputStream() = default;
 
 int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
 {
@@ -64,7 +32,7 @@ int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
     ssize_t got = -1;
 
     do
-        got = ::pread (descriptor, destBuffer, (size_t)maxBytesToRead, (off_t)position);
+        got = ::pread (opened.getDescriptor(), destBuffer, (size_t)maxBytesToRead, (off_t)position);
     while (got < 0 && errno == EINTR);
 
     if (got <= 0)

@@ -1,22 +1,15 @@
 #pragma once
 
+#include "common/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
 namespace common
 {
-/** True when the path (its links followed) is a regular file: not a folder, FIFO, socket or device.
-    For code that hands a path to something that opens it itself (a copy, an archive library); a
-    reader opens through RegularFileInputStream::open instead, which checks what it opened. */
-bool isRegularFile (const juce::File& file);
-
-/** A regular file opened for reading; the only way the program's readers open a file.
-
-    A folder, FIFO or device node in place of a sample never reaches a decoder: a folder opens on
-    Linux and reads nothing while its size says 4096, a FIFO blocks whoever opens it until a writer
-    comes, and /dev/zero never ends. The descriptor is opened without blocking and checked with
-    fstat, so a FIFO swapped in between a check and the open is refused as well.
+/** A RegularFile read as a juce::InputStream: how the program's readers open a file, so that a
+    folder, FIFO or device node in place of a sample never reaches a decoder.
 
     A read that gives nothing makes the stream exhausted, whatever the size said: JUCE's FLAC
     reader, among others, asks isExhausted() after an empty read and reads again while it is false,
@@ -40,10 +33,10 @@ public:
     bool setPosition (juce::int64 newPosition) override;
 
 private:
-    RegularFileInputStream (const juce::File& file, int descriptor, juce::int64 size);
+    RegularFileInputStream (const juce::File& file, RegularFile opened);
 
     const juce::File file;
-    const int descriptor;
+    const RegularFile opened;
     const juce::int64 size;
     juce::int64 position = 0;
     bool readGaveNothing = false;

@@ -2,6 +2,7 @@
 #include "common/AppInfo.h"
 #include "common/AppSettingsSingleton.h"
 #include "support/MessagePump.h"
+#include "support/NonRegularPaths.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -340,6 +341,39 @@ TEST_F (AppSettingsTest, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
     }
 }
 
+// What stands there is set aside as a damaged file is, and the start neither waits for a FIFO's
+// writer nor reads /dev/zero until the memory runs out.
+TEST_F (AppSettingsTest, AFolderFifoOrDeviceInPlaceOfTheFileCountsAsDamaged)
+{
+    using glorvak::test::NonRegularPath;
+
+    const glorvak::test::NonRegularPathCase cases[] = {
+        {"a folder", NonRegularPath::folder, "settings.json"},
+        {"a FIFO without a writer", NonRegularPath::fifo, "settings.json"},
+        {"a link to /dev/zero", NonRegularPath::linkToDevZero, "settings.json"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (makeNonRegularPath (c.kind, settingsFile));
+
+        {
+            auto store = makeStore();
+            EXPECT_TRUE (store->getWarnDeleting());
+            EXPECT_TRUE (store->getWarnOverwriting());
+        }
+
+        const auto aside = settingsFile.getSiblingFile ("settings.damaged.json");
+        EXPECT_TRUE (aside.exists() || aside.isSymbolicLink()) << "what stood there is kept aside";
+        EXPECT_FALSE (settingsFile.isSymbolicLink());
+        EXPECT_TRUE ((bool)readJson (settingsFile)["WarnDeleting"]) << "defaults written in its place";
+
+        settingsFile.getParentDirectory().deleteRecursively();
+    }
+}
+
 TEST_F (AppSettingsTest, ASecondDamagedFileDoesNotReplaceTheFirstOneKeptAside)
 {
     writeSettings ("first damage");
@@ -484,12 +518,18 @@ TEST_F (AppSettingsTest, AMissingTranslationFallsBackToEnglishThenToUntranslated
     ASSERT_TRUE (
         translations.getChildFile ("fr.txt").replaceWithText ("language: French\n\"Close\" = \"Fermer\"\n"));
     ASSERT_TRUE (translations.getChildFile ("de.txt").createDirectory()); // a folder is not a file
+    // Nor is a FIFO, which would hold the start until a writer came.
+    ASSERT_TRUE (
+        makeNonRegularPath (glorvak::test::NonRegularPath::fifo, translations.getChildFile ("it.txt")));
 
     auto store = makeStore (translations);
     store->setGuiLangId ("fr");
     EXPECT_EQ (TRANS ("Close"), "Fermer");
 
     store->setGuiLangId ("de");
+    EXPECT_EQ (TRANS ("Close"), "Close (en)");
+
+    store->setGuiLangId ("it");
     EXPECT_EQ (TRANS ("Close"), "Close (en)");
 
     ASSERT_TRUE (translations.getChildFile ("en.txt").deleteFile());

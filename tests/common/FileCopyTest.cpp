@@ -1,5 +1,6 @@
 #include "common/FileCopy.h"
 
+#include "support/NonRegularPaths.h"
 #include "support/ScratchFolder.h"
 #include "support/SmallDrive.h"
 
@@ -85,6 +86,40 @@ TEST (FileCopy, NeverOverwritesAndLeavesNoPartialFile)
     EXPECT_FALSE (FileCopy::copyWholeFile (scratch.get(), scratch.child ("folder.wav")))
         << "a folder is no file to copy";
     EXPECT_FALSE (scratch.child ("folder.wav").exists());
+}
+
+// A caller checks a sample long before it copies it (an export plans every copy first): whatever
+// stands at the path by then is refused at once, a FIFO without a writer included.
+TEST (FileCopy, CopiesNoFolderFifoDeviceOrRefusedLinkAndWaitsForNone)
+{
+    using glorvak::test::NonRegularPath;
+
+    const glorvak::test::NonRegularPathCase cases[] = {
+        {"a folder", NonRegularPath::folder, "x.wav"},
+        {"a FIFO without a writer", NonRegularPath::fifo, "x.wav"},
+        {"a link to /dev/zero", NonRegularPath::linkToDevZero, "x.wav"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchFolder scratch;
+        ASSERT_TRUE (makeNonRegularPath (c.kind, scratch.child (c.name)));
+
+        EXPECT_FALSE (FileCopy::copyWholeFile (scratch.child (c.name), scratch.child ("copy.wav")));
+        EXPECT_FALSE (scratch.child ("copy.wav").exists());
+    }
+}
+
+TEST (FileCopy, FollowsALinkUnlessToldToRefuseIt)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (writeFile (scratch.child ("real.wav"), patterned (4096, 3)));
+    ASSERT_TRUE (scratch.child ("real.wav").createSymbolicLink (scratch.child ("link.wav"), true));
+    EXPECT_TRUE (FileCopy::copyWholeFile (scratch.child ("link.wav"), scratch.child ("followed.wav")));
+    EXPECT_FALSE (FileCopy::copyWholeFile (scratch.child ("link.wav"), scratch.child ("refused.wav"),
+                                           common::Links::refuse));
+    EXPECT_FALSE (scratch.child ("refused.wav").exists());
 }
 
 TEST (FileCopy, AFullDriveFailsTheCopyAndKeepsNoPartOfIt)

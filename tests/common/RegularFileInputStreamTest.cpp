@@ -90,6 +90,62 @@ TEST (RegularFileInputStream, OpensOnlyARegularFileAndNeverWaitsForAWriter)
     }
 }
 
+// The same opener for the copies and the program's own files, some of which refuse a link where
+// they found none before: refused tells what stands there from a path that is missing.
+TEST (RegularFile, OpensOnlyARegularFileFollowingALinkOnlyWhenAsked)
+{
+    for (const auto& c : openerCases)
+    {
+        for (const auto links : {common::Links::follow, common::Links::refuse})
+        {
+            SCOPED_TRACE (juce::String (c.what) + (links == common::Links::refuse ? ", links refused" : ""));
+            ScratchFolder scratch;
+            ASSERT_TRUE (layOutPath (scratch, c.kind, c.name));
+            const auto path = scratch.child (c.name);
+            const bool opens = c.kind == PathKind::regularFile ||
+                               (c.kind == PathKind::linkToRegularFile && links == common::Links::follow);
+
+            EXPECT_EQ (common::isRegularFile (path, links), opens);
+            const auto opened = common::RegularFile::open (path, links);
+            EXPECT_EQ (opened.isOpen(), opens);
+            EXPECT_EQ (opened.wasRefused(), !opens && c.kind != PathKind::missing);
+
+            const auto bytes = common::readRegularFile (path, 1024, links);
+            ASSERT_EQ (bytes.has_value(), opens);
+
+            if (bytes.has_value())
+            {
+                EXPECT_EQ (bytes->toString(), regularContent);
+            }
+        }
+    }
+}
+
+// The program's own files are read whole: a bound keeps a file far too big, or one that grows
+// while it is read, from taking the memory.
+TEST (RegularFile, AWholeReadTakesNoMoreThanItsBound)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.child ("status");
+    ASSERT_TRUE (path.replaceWithText (regularContent));
+    const auto size = (juce::int64)regularContent.getNumBytesAsUTF8();
+
+    EXPECT_TRUE (common::readRegularFile (path, size).has_value());
+    EXPECT_FALSE (common::readRegularFile (path, size - 1).has_value());
+
+    // Grown after the open: what comes beyond the bound is refused, not read on.
+    auto opened = common::RegularFile::open (path);
+    ASSERT_TRUE (opened.isOpen());
+    ASSERT_TRUE (path.appendText (" and more"));
+    juce::MemoryBlock block;
+    EXPECT_FALSE (opened.readRest (block, size));
+    EXPECT_TRUE (block.isEmpty());
+
+    auto again = common::RegularFile::open (path);
+    ASSERT_TRUE (again.readRest (block, 1024));
+    EXPECT_EQ (block.toString(), regularContent + " and more");
+}
+
 TEST (RegularFileInputStream, AReadThatGivesNothingEndsTheStreamWhateverItsSizeSaid)
 {
     ScratchFolder scratch;

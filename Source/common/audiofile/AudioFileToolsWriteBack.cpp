@@ -8,13 +8,8 @@
 namespace common::AudioFileToolsImpl
 {
 WriteBack::WriteBack (const juce::File& file)
+    : opened (RegularFile::open (file)) // a pipe or device written to has no pages to take
 {
-#if JUCE_LINUX
-    // Non-blocking: opening a pipe for reading would otherwise wait for a writer.
-    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-#else
-    juce::ignoreUnused (file);
-#endif
 }
 
 WriteBack::~WriteBack()
@@ -40,17 +35,12 @@ void WriteBack::finish()
 
 void WriteBack::stop()
 {
-#if JUCE_LINUX
-    if (descriptor >= 0)
-        ::close (descriptor);
-#endif
-
-    descriptor = -1;
+    opened = RegularFile();
 }
 
 void WriteBack::written (juce::int64 end)
 {
-    if (descriptor < 0 || end - started < stepBytes)
+    if (!opened.isOpen() || end - started < stepBytes)
         return;
 
     if (!startWrites (end - end % stepBytes))
@@ -62,15 +52,15 @@ void WriteBack::written (juce::int64 end)
 
 void WriteBack::startRest (juce::int64 end)
 {
-    if (descriptor >= 0 && end > started)
+    if (opened.isOpen() && end > started)
         startWrites (end);
 }
 
 bool WriteBack::startWrites (juce::int64 upTo)
 {
 #if JUCE_LINUX
-    if (::sync_file_range (descriptor, (off64_t)started, (off64_t)(upTo - started), SYNC_FILE_RANGE_WRITE) !=
-        0)
+    if (::sync_file_range (opened.getDescriptor(), (off64_t)started, (off64_t)(upTo - started),
+                           SYNC_FILE_RANGE_WRITE) != 0)
     {
         finish();
         return false;
@@ -114,7 +104,7 @@ void WriteBack::syncWhileWritten()
 
 #if JUCE_LINUX
         // A failure is the final sync's to report (it sees the same error); this one only stops.
-        const bool ok = ::fdatasync (descriptor) == 0;
+        const bool ok = ::fdatasync (opened.getDescriptor()) == 0;
 #else
         const bool ok = false;
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
@@ -29,7 +31,7 @@ public:
     static constexpr juce::int64 stepBytes = 1 << 20;
     static constexpr juce::int64 syncStepBytes = 4 * stepBytes;
 
-    // Opens a descriptor of its own on the file (read-only; the file must exist).
+    // Opens a descriptor of its own on the file (read-only; the file must exist and be a regular file).
     explicit WriteBack (const juce::File& file);
     ~WriteBack();
 
@@ -46,7 +48,7 @@ public:
     void finish();
 
     // False once the system refused, or when the file could not be opened.
-    bool isActive() const noexcept { return descriptor >= 0; }
+    bool isActive() const noexcept { return opened.isOpen(); }
 
 private:
     // Starts the writes of the bytes from started up to upTo; false when the system refused.
@@ -55,7 +57,7 @@ private:
     void syncWhileWritten();
     void stop();
 
-    int descriptor = -1;
+    RegularFile opened;
     juce::int64 started = 0; // the bytes below this have been handed to the disk
 
     // Shared with the syncing thread, which starts with the first sync.

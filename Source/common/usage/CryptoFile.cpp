@@ -1,6 +1,7 @@
 #include "common/usage/CryptoFile.h"
 
 #include "common/FileReplacer.h"
+#include "common/RegularFileInputStream.h"
 #include "common/SafeJson.h"
 
 #include <BuildInfo.h>
@@ -13,6 +14,10 @@ namespace
 constexpr char cipherKey[] = "quibrestolvid";
 constexpr int blockSize = 8;
 constexpr int outputBufferSize = 16384;
+
+// A file of one value holds a few hundred bytes; the bound keeps a device in its place from
+// filling the memory.
+constexpr juce::int64 maxJsonFileSize = 4 * 1024 * 1024;
 
 juce::uint32 readWord (const juce::uint8* bytes) noexcept
 {
@@ -104,14 +109,12 @@ bool CryptoFile::writeJsonFile (juce::File file, const juce::var& value)
 
 juce::var CryptoFile::readJsonFile (juce::File file)
 {
-    juce::FileInputStream in (file);
+    auto bytes = readRegularFile (file, maxJsonFileSize);
 
-    if (in.failedToOpen() || in.getTotalLength() <= 0)
+    if (!bytes.has_value() || bytes->isEmpty())
         return {};
 
-    juce::MemoryBlock block;
-    in.readIntoMemoryBlock (block);
-
+    auto& block = *bytes;
     const auto kept = decipherInPlace (block.getData(), block.getSize());
 
     if (kept == 0)
@@ -149,11 +152,12 @@ bool CryptoFile::appendJsonRecord (juce::File file, const juce::var& value)
 
 std::shared_ptr<CryptoFile::JsonArrayData> CryptoFile::readJsonRecords (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    const auto stream = RegularFileInputStream::open (file);
 
-    if (in.failedToOpen())
+    if (stream == nullptr)
         return nullptr;
 
+    auto& in = *stream;
     auto data = std::make_shared<JsonArrayData>();
     const auto start = in.getPosition();
     const auto total = in.getTotalLength();
@@ -200,11 +204,12 @@ void CryptoFile::dropRecords (juce::File file, const JsonArrayData& data)
 
 juce::int64 CryptoFile::dropOldestRecords (const juce::File& file, juce::int64 maxBytes)
 {
-    juce::FileInputStream in (file);
+    const auto stream = RegularFileInputStream::open (file);
 
-    if (in.failedToOpen())
+    if (stream == nullptr)
         return 0;
 
+    auto& in = *stream;
     const auto total = in.getTotalLength();
     juce::int64 offset = 0;
 
@@ -232,16 +237,16 @@ juce::int64 CryptoFile::dropOldestRecords (const juce::File& file, juce::int64 m
 
 bool CryptoFile::replaceWithTail (const juce::File& file, juce::int64 offset)
 {
-    juce::FileInputStream in (file);
+    const auto in = RegularFileInputStream::open (file);
 
-    if (in.failedToOpen() || !in.setPosition (offset))
+    if (in == nullptr || !in->setPosition (offset))
         return false;
 
-    const auto remaining = in.getTotalLength() - offset;
+    const auto remaining = in->getTotalLength() - offset;
 
     return FileReplacer::replace (
         file, [&] (juce::OutputStream& out)
-        { return remaining <= 0 || out.writeFromInputStream (in, remaining) == remaining; });
+        { return remaining <= 0 || out.writeFromInputStream (*in, remaining) == remaining; });
 }
 
 juce::String makeUploadCredential()

@@ -34,14 +34,15 @@ public:
     // Replaces the file with one encrypted text; a failed write leaves the old file in place.
     bool writeJsonFile (juce::File file, const juce::var& value);
 
-    // Void when the file cannot be opened or does not decipher to JSON.
+    // Void when the file is no regular file (a FIFO or device there is never waited on), cannot be
+    // opened, is far bigger than any of ours, or does not decipher to JSON.
     juce::var readJsonFile (juce::File file);
 
     // True only when the length and the text were both written; creates the file when missing.
     bool appendJsonRecord (juce::File file, const juce::var& value);
 
-    // Every complete record in file order; null when the file cannot be opened. Never allocates
-    // more than the file holds, whatever its length fields claim.
+    // Every complete record in file order; null when the file is no regular file or cannot be
+    // opened. Never allocates more than the file holds, whatever its length fields claim.
     std::shared_ptr<JsonArrayData> readJsonRecords (const juce::File& file);
 
     // Removes the first data.consumed bytes. The file is replaced only once the rest has been

@@ -2,6 +2,7 @@
 
 #include "common/AppInfo.h"
 #include "common/FileReplacer.h"
+#include "common/RegularFileInputStream.h"
 #include "common/TimeHelpers.h"
 #include "common/usage/CryptoFile.h"
 #include "common/usage/PersistentStatus.h"
@@ -45,7 +46,7 @@ juce::String newId()
     return juce::Uuid().toString();
 }
 
-double readShutdownSeconds (juce::FileInputStream& in)
+double readShutdownSeconds (juce::InputStream& in)
 {
     juce::uint8 bytes[8]{};
     juce::uint64 bits = 0;
@@ -359,11 +360,11 @@ void UsageLogger::uploadPending()
     const auto record = resources.status->take (startQuitKey);
 
     {
-        juce::FileInputStream in (s.shutdownFile);
+        const auto in = RegularFileInputStream::open (s.shutdownFile);
 
-        if (in.openedOk() && record.getDynamicObject() != nullptr)
+        if (in != nullptr && record.getDynamicObject() != nullptr)
         {
-            const auto shutdownSeconds = readShutdownSeconds (in);
+            const auto shutdownSeconds = readShutdownSeconds (*in);
             const std::lock_guard<std::mutex> lock (s.sessionLock);
             s.session->completeStartQuitRecord (record, shutdownSeconds);
         }

@@ -1,6 +1,6 @@
 #include "vantor/dataset/BackupArchive.h"
 
-#include "common/RegularFileInputStream.h"
+#include "common/RegularFile.h"
 
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/ByteProgress.h"
@@ -13,9 +13,11 @@
 #include "vantor/dataset/WyxBankCollection.h"
 #include "vantor/dataset/WyxModel.h"
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace vantor::dataset
 {
@@ -97,71 +99,111 @@ juce::String normalisedPath (const juce::String& entryName)
 {
     return BackupArchive::splitEntryName (entryName).joinIntoString ("/").toLowerCase();
 }
-/** A file source that counts what deflating reads from it. Each file is read once, front to
-    back, so the bytes read are the work done; libzip's own progress gives every entry the same
-    share whatever its size, and a few large WAVs among many small files then read as nearly done
-    long before they are. Owns the file source it reads through; libzip frees both together. */
-class CountingFileSource
+/** A file source for libzip that reads through a RegularFile, and counts what deflating reads.
+
+    libzip's own file source opens the path itself, blocking: a FIFO put in a WAV's place after
+    the entries were collected would hold the backup until a writer came. This one opens the path
+    once, without blocking, and reads the descriptor it checked; it opens at libzip's first look at
+    the file (the size and time it asks for before reading) and lets go once that file is read, so
+    one descriptor is open at a time however many files the archive takes. It reports what libzip's
+    own file source reports (size and time of change), so the archive is the same.
+
+    Counting: each file is read once, front to back, so the bytes read are the work done; libzip's
+    own progress gives every entry the same share whatever its size, and a few large WAVs among many
+    small files then read as nearly done long before they are. */
+class CheckedFileSource
 {
 public:
     static zip_source_t* create (zip_t* archive, const juce::File& file, ByteProgress& bytes)
     {
-        auto* inner = zip_source_file (archive, file.getFullPathName().toRawUTF8(), 0, -1);
-
-        if (inner == nullptr)
-            return nullptr;
-
-        auto* counting = new CountingFileSource (inner, bytes);
-        auto* source = zip_source_function (archive, &CountingFileSource::command, counting);
+        auto* checked = new CheckedFileSource (file, bytes);
+        auto* source = zip_source_function (archive, &CheckedFileSource::command, checked);
 
         if (source == nullptr)
-        {
-            zip_source_free (inner);
-            delete counting;
-        }
+            delete checked;
 
         return source;
     }
 
 private:
-    CountingFileSource (zip_source_t* innerSource, ByteProgress& progress)
-        : inner (innerSource)
+    CheckedFileSource (const juce::File& fileToRead, ByteProgress& progress)
+        : file (fileToRead)
         , bytes (progress)
     {
         zip_error_init (&error);
     }
 
-    ~CountingFileSource()
+    ~CheckedFileSource() { zip_error_fini (&error); }
+
+    bool openOnce()
     {
-        zip_source_free (inner);
-        zip_error_fini (&error);
+        if (opened.isOpen())
+            return true;
+
+        opened = common::RegularFile::open (file);
+
+        if (!opened.isOpen())
+        {
+            zip_error_set (&error, ZIP_ER_OPEN, opened.wasRefused() ? EINVAL : errno);
+            return false;
+        }
+
+        size = opened.getSize();
+        modified = opened.getModificationTime();
+        return true;
+    }
+
+    zip_int64_t read (void* data, zip_uint64_t length)
+    {
+        const auto wanted = (size_t)juce::jmin (length, (zip_uint64_t)std::numeric_limits<ssize_t>::max());
+        ssize_t got = -1;
+
+        do
+            got = ::read (opened.getDescriptor(), data, wanted);
+        while (got < 0 && errno == EINTR);
+
+        if (got < 0)
+        {
+            zip_error_set (&error, ZIP_ER_READ, errno);
+            return -1;
+        }
+
+        bytes.add ((juce::uint64)got);
+        return (zip_int64_t)got;
+    }
+
+    zip_int64_t stat (void* data)
+    {
+        // Asked again after the file is read: what the open found still holds.
+        if (!statted && !openOnce())
+            return -1;
+
+        statted = true;
+        auto* info = static_cast<zip_stat_t*> (data);
+        zip_stat_init (info);
+        info->size = (zip_uint64_t)size;
+        info->mtime = modified;
+        info->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return (zip_int64_t)sizeof (zip_stat_t);
     }
 
     static zip_int64_t command (void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd)
     {
-        auto& self = *static_cast<CountingFileSource*> (state);
+        auto& self = *static_cast<CheckedFileSource*> (state);
 
         switch (cmd)
         {
             case ZIP_SOURCE_OPEN:
-                return zip_source_open (self.inner);
+                return self.openOnce() ? 0 : -1;
             case ZIP_SOURCE_READ:
-            {
-                const auto read = zip_source_read (self.inner, data, length);
-                if (read > 0)
-                    self.bytes.add ((juce::uint64)read);
-                return read;
-            }
+                return self.read (data, length);
             case ZIP_SOURCE_CLOSE:
-                return zip_source_close (self.inner);
+                self.opened = common::RegularFile();
+                return 0;
             case ZIP_SOURCE_STAT:
-                if (zip_source_stat (self.inner, static_cast<zip_stat_t*> (data)) != 0)
-                    return -1;
-                return (zip_int64_t)sizeof (zip_stat_t);
+                return self.stat (data);
             case ZIP_SOURCE_ERROR:
-                return zip_error_code_zip (&self.error) != ZIP_ER_OK
-                           ? zip_error_to_data (&self.error, data, length)
-                           : zip_error_to_data (zip_source_error (self.inner), data, length);
+                return zip_error_to_data (&self.error, data, length);
             case ZIP_SOURCE_FREE:
                 delete &self;
                 return 0;
@@ -175,8 +217,12 @@ private:
         }
     }
 
-    zip_source_t* const inner;
+    const juce::File file;
     ByteProgress& bytes;
+    common::RegularFile opened;
+    bool statted = false;
+    juce::int64 size = 0;
+    std::time_t modified = 0;
     zip_error_t error;
 };
 
@@ -192,7 +238,7 @@ ErrorKind BackupArchive::collectEntries (const WyxModel& model, const WyxBankCol
     {
         const auto name = entryNameOf (file, dataFolder);
 
-        // libzip opens the file itself: a FIFO there would hold the backup until a writer came.
+        // A folder, FIFO or device in a file's place makes the backup fail as a missing file does.
         if (!common::isRegularFile (file) || name.isEmpty())
             return false;
 
@@ -257,7 +303,7 @@ ErrorKind BackupArchive::write (const juce::Array<Entry>& entries, const juce::F
 
     for (const auto& entry : entries)
     {
-        auto* source = CountingFileSource::create (archive.get(), entry.file, bytes);
+        auto* source = CheckedFileSource::create (archive.get(), entry.file, bytes);
 
         if (source == nullptr)
             return errorkind::copy;

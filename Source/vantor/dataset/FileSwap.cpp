@@ -1,5 +1,6 @@
 #include "vantor/dataset/FileSwap.h"
 
+#include "common/RegularFile.h"
 #include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/JsonFileStore.h"
 #include "vantor/dataset/SampleFiles.h"
@@ -46,12 +47,6 @@ bool isRealFolder (const juce::File& item)
 {
     struct stat info;
     return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
-}
-
-bool isRegularFile (const juce::File& item)
-{
-    struct stat info;
-    return ::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 // True for the last move a swap made, and for each of its installs once made. An earlier move that
@@ -298,16 +293,14 @@ FileSwap::Recovery FileSwap::recover (const juce::File& folder)
     if (folder == juce::File() || !isPresent (journal))
         return Recovery::nothingToDo;
 
-    struct stat info;
-
     // Only a regular file is read: a FIFO of that name would block the open, a link lead outside.
-    if (::lstat (journal.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+    if (!common::isRegularFile (journal, common::Links::refuse))
     {
         journal.deleteFile();
         return Recovery::nothingToDo;
     }
 
-    const auto stored = JsonFileStore::read (journal, movesKey);
+    const auto stored = JsonFileStore::read (journal, movesKey, common::Links::refuse);
     juce::Array<Move> moves;
     bool valid = stored.status == JsonFileStore::ReadStatus::ok;
     const auto firstInstall = valid ? (int)stored.root.getProperty (firstInstallKey, -1) : -1;
@@ -376,7 +369,8 @@ bool FileSwap::finishInterrupted (const juce::Array<Move>& moves, int firstInsta
     {
         const auto part = i < made ? moves.getReference (i).to : moves.getReference (i).from;
 
-        if (!isRealFolder (part) || !isRegularFile (getBareChildFile (part, completionFile)))
+        if (!isRealFolder (part) ||
+            !common::isRegularFile (getBareChildFile (part, completionFile), common::Links::refuse))
             return false;
     }
 

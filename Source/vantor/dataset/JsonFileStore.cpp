@@ -4,8 +4,6 @@
 #include "common/SafeJson.h"
 #include "vantor/dataset/DiskSync.h"
 
-#include <sys/stat.h>
-
 namespace vantor::dataset
 {
 std::atomic<int> JsonFileStore::failingWrites{0};
@@ -17,7 +15,8 @@ namespace
 constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
 } // namespace
 
-JsonFileStore::ReadResult JsonFileStore::read (const juce::File& file, const char* arrayKey)
+JsonFileStore::ReadResult JsonFileStore::read (const juce::File& file, const char* arrayKey,
+                                               common::Links links)
 {
     ReadResult result;
 
@@ -25,27 +24,13 @@ JsonFileStore::ReadResult JsonFileStore::read (const juce::File& file, const cha
         return result;
 
     result.status = ReadStatus::damaged;
+    const auto bytes = common::readRegularFile (file, maxFileSize, links);
 
-    // Only a plain file is opened: reading a FIFO or a device would block or never end.
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode) ||
-        file.getSize() > maxFileSize)
-        return result;
-
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
-        return result;
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes);
-
-    if (stream.getStatus().failed())
+    if (!bytes.has_value())
         return result;
 
     // Bytes that are no text (a torn write, another program's file) are damaged, never a string.
-    const auto text = common::SafeJson::textFromBytes (bytes.getData(), bytes.getSize());
+    const auto text = common::SafeJson::textFromBytes (bytes->getData(), bytes->getSize());
 
     if (!text.has_value())
         return result;

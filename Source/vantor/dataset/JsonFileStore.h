@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -29,8 +31,10 @@ public:
     };
 
     /** Reads the file and checks that its top level is an object with an array under arrayKey. A
-        file far bigger or more deeply nested than any of the program's is damaged unread. */
-    static ReadResult read (const juce::File& file, const char* arrayKey);
+        file far bigger or more deeply nested than any of the program's is damaged unread, and so
+        is a folder, FIFO or device in its place (or a link, with Links::refuse). */
+    static ReadResult read (const juce::File& file, const char* arrayKey,
+                            common::Links links = common::Links::follow);
 
     /** Writes the JSON multi-line into a hidden temporary file beside the target, flushes it, checks
         the stream, and only then renames it over the target. On any failure the temporary file is

@@ -1,6 +1,7 @@
 #include "vantor/dataset/Leftovers.h"
 
 #include "common/FileReplacer.h"
+#include "common/RegularFile.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/DiskSync.h"
 #include "vantor/dataset/FileSwap.h"
@@ -120,9 +121,11 @@ void Leftovers::cleanDataFolder (const juce::File& dataFolder)
 
     const auto record = dataFolder.getChildFile (outsideRecordName);
 
-    if (record.existsAsFile() && !record.isSymbolicLink() && record.getSize() < 65536)
+    // A path is a few hundred bytes; anything else there (a link, a FIFO, a device) is no record
+    // of ours, and goes with it below.
+    if (const auto bytes = common::readRegularFile (record, 65535, common::Links::refuse))
     {
-        const juce::File recorded (record.loadFileAsString().trim());
+        const juce::File recorded (bytes->toString().trim());
 
         // Only a name of ours is removed, whatever the record says.
         if (juce::File::isAbsolutePath (recorded.getFullPathName()) &&

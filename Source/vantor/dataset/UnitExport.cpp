@@ -1,7 +1,7 @@
 #include "vantor/dataset/UnitExport.h"
 
 #include "common/FileCopy.h"
-#include "common/RegularFileInputStream.h"
+#include "common/RegularFile.h"
 #include "common/audiofile/AudioFileTools.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/DiskSync.h"

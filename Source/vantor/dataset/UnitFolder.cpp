@@ -10,7 +10,6 @@
 #include "vantor/dataset/WyxSlotImpl.h"
 
 #include <climits>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,7 +124,7 @@ bool UnitFolder::copyKeptItems (const juce::Array<KeptItem>& items, const juce::
                 copied = to.isDirectory() || to.createDirectory().wasOk();
                 break;
             case KeptItem::Kind::file:
-                copied = common::FileCopy::copyWholeFile (from, to);
+                copied = common::FileCopy::copyWholeFile (from, to, common::Links::refuse);
                 break;
             case KeptItem::Kind::link:
                 copied = copyLink (from, to);
@@ -155,24 +154,14 @@ bool UnitFolder::isPlainFileBelow (const juce::File& root, const juce::File& ite
 
 UnitFolder::CopyResult UnitFolder::copyPlainFile (const juce::File& source, const juce::File& target)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
-    const int descriptor =
-        ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const auto opened = common::RegularFile::open (source, common::Links::refuse);
 
-    if (descriptor < 0)
-        return errno == ELOOP ? CopyResult::notPlainFile : CopyResult::failed;
+    if (!opened.isOpen())
+        return opened.wasRefused() ? CopyResult::notPlainFile : CopyResult::failed;
 
-    struct stat info;
-
-    if (::fstat (descriptor, &info) != 0 || !S_ISREG (info.st_mode))
-    {
-        ::close (descriptor);
-        return CopyResult::notPlainFile;
-    }
-
-    const bool copied = common::FileCopy::copyFromDescriptor (descriptor, (juce::int64)info.st_size, target);
-    ::close (descriptor);
-    return copied ? CopyResult::copied : CopyResult::failed;
+    return common::FileCopy::copyFromDescriptor (opened.getDescriptor(), opened.getSize(), target)
+               ? CopyResult::copied
+               : CopyResult::failed;
 }
 
 void UnitFolder::limitImportedBank (juce::DynamicObject& bank)

@@ -1,7 +1,7 @@
 #include "vantor/dataset/WyxBankCollectionImpl.h"
 
 #include "common/AppInfo.h"
-#include "common/RegularFileInputStream.h"
+#include "common/FileCopy.h"
 #include "vantor/dataset/BankCollectionJsonKeys.h"
 #include "vantor/dataset/BankJsonKeys.h"
 #include "vantor/dataset/JsonFileStore.h"
@@ -205,7 +205,8 @@ bool WyxBankCollectionImpl::keepOverflowAside (const juce::Array<juce::var>& ban
     const auto samplesFolder = getSamplesFolder (getFolder());
     const auto asideSamples = getSamplesFolder (aside);
 
-    if (!collectionFile.copyFileTo (aside.getChildFile (collectionFile.getFileName())) ||
+    if (!common::FileCopy::copyWholeFile (collectionFile,
+                                          aside.getChildFile (collectionFile.getFileName())) ||
         !asideSamples.createDirectory())
         return false;
 
@@ -220,9 +221,11 @@ bool WyxBankCollectionImpl::keepOverflowAside (const juce::Array<juce::var>& ban
         {
             const auto name = slotObject.getProperty (slotkeys::fileName, {}).toString();
             const auto source = findSampleFile (samplesFolder, name);
+            const auto copy = getBareChildFile (asideSamples, source.getFileName());
 
-            if (common::isRegularFile (source) &&
-                !source.copyFileTo (getBareChildFile (asideSamples, source.getFileName())))
+            // Entries may share a WAV: it is copied once.
+            if (common::isRegularFile (source) && !copy.existsAsFile() &&
+                !common::FileCopy::copyWholeFile (source, copy))
                 return false;
         }
     }

@@ -1,7 +1,7 @@
 #include "vantor/dataset/WyxSlotImpl.h"
 
 #include "common/AppInfo.h"
-#include "common/RegularFileInputStream.h"
+#include "common/FileCopy.h"
 #include "common/UnicodeNormalisation.h"
 #include "vantor/dataset/BpmLimits.h"
 #include "vantor/dataset/FileSwap.h"
@@ -136,8 +136,9 @@ bool WyxSlotImpl::importFromReader (std::unique_ptr<common::AudioFileTools::Open
     {
         reader.reset();
 
-        // A FIFO in place of the file would hold the copy until a writer came.
-        if (!common::isRegularFile (source) || !source.copyFileTo (staging))
+        // Read through the descriptor that was checked: a FIFO put in the file's place would hold
+        // a copy that opened the path itself until a writer came.
+        if (!common::FileCopy::copyWholeFile (source, staging))
         {
             staging.deleteFile();
             return false;
@@ -271,7 +272,7 @@ bool WyxSlotImpl::copyFrom (const WyxSlot* other)
         samplesFolder.createDirectory();
         const auto staging = makeStagedWavFile (samplesFolder, StagedWav::incoming);
 
-        if (!otherFile.copyFileTo (staging))
+        if (!common::FileCopy::copyWholeFile (otherFile, staging))
         {
             staging.deleteFile();
             return false;

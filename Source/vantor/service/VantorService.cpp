@@ -1,5 +1,6 @@
 #include "vantor/service/VantorService.h"
 
+#include "common/RegularFile.h"
 #include "vantor/bank/viewmodel/BankViewModel.h"
 #include "vantor/browse/viewmodel/BrowseViewModel.h"
 #include "vantor/service/IndexRules.h"
@@ -118,8 +119,10 @@ double VantorService::getCurrentBankLength() const
 
 bool VantorService::slotFilesPresent (const WyxBank& bank)
 {
+    // A folder, FIFO or device in a WAV's place is no WAV: the copy would refuse it anyway, and
+    // the user is told the file is missing rather than nothing.
     for (auto* slot : bank.getSlotList().slots)
-        if (slot != nullptr && slot->getFile() != juce::File() && !slot->getFile().existsAsFile())
+        if (slot != nullptr && slot->getFile() != juce::File() && !common::isRegularFile (slot->getFile()))
             return false;
 
     return true;

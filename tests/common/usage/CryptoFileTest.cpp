@@ -1,4 +1,5 @@
 #include "common/usage/CryptoFile.h"
+#include "support/NonRegularPaths.h"
 
 #include <gmock/gmock.h>
 
@@ -194,6 +195,26 @@ TEST_F (CryptoFileTest, RoundTripsValuesAndRejectsWhatIsNotOurs)
             writeFile (file, damage.bytes);
 
         EXPECT_TRUE (crypto.readJsonFile (file).isVoid());
+    }
+}
+
+// The program reads "status", "$session" and the others at its start: a folder, FIFO or device in a
+// file's place reads as no file, at once.
+TEST_F (CryptoFileTest, AFolderFifoOrDeviceReadsAsNoFileWithoutWaiting)
+{
+    using glorvak::test::NonRegularPath;
+
+    for (const auto kind : {NonRegularPath::folder, NonRegularPath::fifo, NonRegularPath::linkToDevZero})
+    {
+        SCOPED_TRACE ((int)kind);
+        const auto file = folder.getChildFile ("status");
+        ASSERT_TRUE (makeNonRegularPath (kind, file));
+
+        EXPECT_TRUE (crypto.readJsonFile (file).isVoid());
+        EXPECT_EQ (crypto.readJsonRecords (file), nullptr);
+        EXPECT_EQ (crypto.dropOldestRecords (file, 0), 0);
+
+        ASSERT_TRUE (file.isDirectory() ? file.deleteRecursively() : file.deleteFile());
     }
 }
 

@@ -562,6 +562,31 @@ TEST (BackupArchiveWrite, AFolderFifoOrDeviceInPlaceOfASampleIsAMissingSample)
     }
 }
 
+// The entries are collected, and checked, before the archive is written: a FIFO put in a sample's
+// place meanwhile fails the backup at once instead of holding it until a writer comes.
+TEST (BackupArchiveWrite, AFifoPutInPlaceOfASampleAfterTheCheckFailsTheBackupWithoutWaiting)
+{
+    ScratchFolder scratch;
+    const DataFolder data (scratch.child ("data"));
+    const auto zipFile = scratch.child ("backup.zip");
+    zipFile.replaceWithText ("the old archive");
+
+    WyxModelImpl model;
+    WyxBankCollectionImpl collection;
+    DataFolder::loadFrom (data.folder, model, collection);
+    juce::Array<BackupArchive::Entry> entries;
+    ASSERT_EQ (BackupArchive::collectEntries (model, collection, data.folder, entries), "");
+
+    const auto sample = data.folder.getChildFile ("bankcollection/samples/Clap.wav");
+    ASSERT_TRUE (sample.deleteFile());
+    ASSERT_TRUE (makeNonRegularPath (NonRegularPath::fifo, sample));
+
+    EXPECT_EQ (BackupArchive::write (entries, zipFile, nullptr), "copy");
+    EXPECT_EQ (zipFile.loadFileAsString(), "the old archive");
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2)
+        << "no temporary archive left beside the old one";
+}
+
 TEST (BackupArchiveWrite, CancelAtEveryPollKeepsTheOldArchiveAndLeavesNoTemporaryFile)
 {
     ScratchFolder scratch;

@@ -1,6 +1,7 @@
 #include "vantor/dataset/FileSwap.h"
 #include "vantor/dataset/Leftovers.h"
 
+#include "support/NonRegularPaths.h"
 #include "support/SwapInterruption.h"
 #include "support/WholeSetFixtures.h"
 
@@ -330,5 +331,22 @@ TEST (Leftovers, ARecordOfAnotherNameRemovesNothing)
     Leftovers::recordOutsideTemporary (data, precious);
     Leftovers::cleanDataFolder (data);
     EXPECT_TRUE (precious.existsAsFile());
+}
+// A start reads the record of a backup's temporary archive: anything but a file of ours there is
+// removed unread, and a FIFO never holds the start.
+TEST (Leftovers, ARecordThatIsAFolderFifoOrDeviceIsRemovedUnread)
+{
+    for (const auto kind : {NonRegularPath::folder, NonRegularPath::fifo, NonRegularPath::linkToDevZero})
+    {
+        SCOPED_TRACE ((int)kind);
+        ScratchFolder scratch;
+        const auto data = scratch.child ("data");
+        ASSERT_TRUE (data.createDirectory());
+        const auto record = data.getChildFile (".glorvak-outside-temporary");
+        ASSERT_TRUE (makeNonRegularPath (kind, record));
+
+        Leftovers::cleanDataFolder (data);
+        EXPECT_FALSE (record.exists() || record.isSymbolicLink());
+    }
 }
 } // namespace

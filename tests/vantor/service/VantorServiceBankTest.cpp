@@ -1,6 +1,7 @@
 #include "vantor/service/ServiceFixture.h"
 
 #include "common/AppInfo.h"
+#include "support/NonRegularPaths.h"
 
 namespace
 {
@@ -556,4 +557,71 @@ TEST_F (VantorServiceBanks, MessagesNeedBothThePosterAndTheResolver)
     EXPECT_EQ (manager.posted.size(), 1u);
     expectNoMessage();
 }
+//==============================================================================
+// A folder, FIFO or device where a SLOT's WAV should be counts as a missing WAV in and out of the
+// bank collection: the user is told, as for a deleted file, and nothing is stored or loaded.
+
+struct NonRegularCollectionWavCase
+{
+    const char* what;
+    NonRegularPath kind;
+};
+
+void PrintTo (const NonRegularCollectionWavCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const NonRegularCollectionWavCase nonRegularCollectionWavCases[] = {
+    {"a folder", NonRegularPath::folder},
+    {"a FIFO", NonRegularPath::fifo},
+    {"a link to /dev/zero", NonRegularPath::linkToDevZero},
+};
+
+class CollectionWithNonRegularWav : public ServiceFixture,
+                                    public ::testing::WithParamInterface<NonRegularCollectionWavCase>
+{
+protected:
+    void putInPlaceOf (const juce::File& wav)
+    {
+        ASSERT_TRUE (wav.deleteFile()) << wav.getFullPathName();
+        ASSERT_TRUE (makeNonRegularPath (GetParam().kind, wav)) << wav.getFullPathName();
+    }
+};
+
+TEST_P (CollectionWithNonRegularWav, StoringTheBankSaysTheFileIsMissing)
+{
+    fillSlot (0, 0, 0.5, "kept");
+    fillSlot (0, 1, 0.5, "replaced");
+    modelBank (0).setName ("drums");
+    ASSERT_NO_FATAL_FAILURE (putInPlaceOf (modelSlot (0, 1).getFile()));
+
+    EXPECT_FALSE (service->saveBankToCollection (0, -1, {}));
+    expectOneMessage (MessageCode::fileMissing, error);
+    EXPECT_EQ (collectionOf (*service).size(), 0);
+    EXPECT_TRUE (itemNames (*browse).isEmpty());
+}
+
+TEST_P (CollectionWithNonRegularWav, LoadingTheStoredBankSaysTheFileIsMissing)
+{
+    fillSlot (6, 2, 0.5, "stored kick");
+    modelBank (6).setName ("drums");
+    ASSERT_TRUE (service->saveBankToCollection (6, -1, {}));
+    expectNoMessage();
+    ASSERT_NO_FATAL_FAILURE (putInPlaceOf (collectionOf (*service).getBank (0)->getSlotList()[2]->getFile()));
+
+    EXPECT_FALSE (service->assignCollectionBank (0, 4, "drums(2)"));
+    expectOneMessage (MessageCode::fileMissing, error);
+    EXPECT_EQ (modelBank (4).getSlotList()[2]->getFile(), juce::File());
+    EXPECT_NE (modelBank (4).getName(), "drums(2)");
+}
+
+INSTANTIATE_TEST_SUITE_P (InPlaceOfAWav, CollectionWithNonRegularWav,
+                          ::testing::ValuesIn (nonRegularCollectionWavCases),
+                          [] (const auto& info)
+                          {
+                              return juce::String (info.param.what)
+                                  .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                  .toStdString();
+                          });
 } // namespace
