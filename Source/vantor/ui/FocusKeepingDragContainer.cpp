@@ -2,15 +2,44 @@
 
 namespace vantor::ui
 {
+namespace
+{
+/** Reaches JUCE's hook for the question of the keys and buttons held "now", which JUCE's X11
+    code sets to a question to the X server each time it makes a window. Never made. */
+struct RealtimeModifiersHook : private juce::ComponentPeer
+{
+    static std::function<juce::ModifierKeys()>& get() { return getNativeRealtimeModifiers; }
+};
+
+std::function<juce::ModifierKeys()> askedOfX; // JUCE's hook while a drag answers in its place
+} // namespace
+
 FocusKeepingDragContainer::~FocusKeepingDragContainer()
 {
     stopListening();
+}
+
+void FocusKeepingDragContainer::answerButtonsFromEvents (bool fromEvents)
+{
+    auto& hook = RealtimeModifiersHook::get();
+
+    if (fromEvents && askedOfX == nullptr)
+    {
+        askedOfX = std::exchange (hook, [] { return juce::ModifierKeys::currentModifiers; });
+    }
+    else if (!fromEvents && askedOfX != nullptr)
+    {
+        hook = std::move (askedOfX);
+        askedOfX = nullptr;
+    }
 }
 
 void FocusKeepingDragContainer::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     stopListening();
+    // After the image's window was made, whose making set the hook to ask X.
+    answerButtonsFromEvents (true);
 
     auto* from = details.sourceComponent.get();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -30,6 +59,7 @@ void FocusKeepingDragContainer::dragOperationStarted (const juce::DragAndDropTar
 void FocusKeepingDragContainer::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
     stopListening();
+    answerButtonsFromEvents (false);
 }
 
 bool FocusKeepingDragContainer::EscapeToImage::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -21,6 +21,15 @@ namespace vantor::ui
     which the image no longer hears, reaches it through a key listener on the source for as long
     as the drag lasts. A drop that a table takes moves the focus on to that table
     (RowDragTableListBox::takeFocusAfterDrop).
+
+    And while a drag lasts, JUCE's question whether a mouse button is down "now"
+    (ComponentPeer::getCurrentModifiersRealtime) is answered from the events JUCE has read, not
+    from the X server. JUCE asks it on the drag's first move: with the image's window under the
+    pointer it finds none of the program's windows there and checks for a drag out to another
+    program. Its X11 code then takes the server's buttons of that moment for the next motion event
+    it reads, however old. On a busy machine the hand has often let go by then (the drag's start
+    takes a snapshot and shows the help overlay), so a move still queued from the start of the
+    drag became its release, and the drop landed there, short of the pad it was let go over.
     Threads: message thread. */
 class FocusKeepingDragContainer : public juce::DragAndDropContainer
 {
@@ -43,6 +52,10 @@ private:
     };
 
     void stopListening();
+
+    /** Puts JUCE's question of the buttons held "now" on the buttons of the events read so far,
+        or back on the X server. */
+    static void answerButtonsFromEvents (bool fromEvents);
 
     juce::WeakReference<juce::Component> source;
     EscapeToImage escape;
