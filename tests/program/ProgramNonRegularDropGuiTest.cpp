@@ -68,30 +68,6 @@ protected:
         return names;
     }
 
-    // The user tree's rows at a start: "Pinned Folders", "Music", "Desktop", "/".
-    static constexpr int musicRow = 1, firstInMusicRow = 2;
-
-    /** Opens Music in the tree with a click and the Right key, as a hand does, and waits until its
-        one entry shows in the row below it (where "Desktop" was) and is selected by a click. */
-    void selectTheEntryInMusic()
-    {
-        const auto row = [&] (int r) { return layout->userTreeRow (r); };
-        ASSERT_TRUE (run->click (row (musicRow).getCentre()));
-        ASSERT_TRUE (
-            run->waitUntil ([&] { return rowLookOnScreen (*run, row (musicRow)) != RowLook::unselected; }))
-            << "the Music row never showed selected";
-        const auto before = captureInMainWindow (*run, row (firstInMusicRow));
-        ASSERT_TRUE (run->key ("Right"));
-        ASSERT_TRUE (run->waitUntil (
-            [&]
-            { return differingShare (captureInMainWindow (*run, row (firstInMusicRow)), before) > 0.01; }))
-            << "Music never opened, or its entry never showed";
-        ASSERT_TRUE (run->click (row (firstInMusicRow).getCentre()));
-        ASSERT_TRUE (run->waitUntil (
-            [&] { return rowLookOnScreen (*run, row (firstInMusicRow)) != RowLook::unselected; }))
-            << "the entry in Music never showed selected";
-    }
-
     /** Clicks a BANK row and waits until it shows selected: the window has answered. */
     void clickBankRow (int row)
     {
@@ -132,13 +108,13 @@ TEST_P (NonRegularDrop, NothingHangsAndNothingIsImported)
                 fileManager.dropOnPad (*run, *layout, {path.getFullPathName()}, padTried));
             break;
         case HandRoad::dragFromTree:
-            ASSERT_NO_FATAL_FAILURE (selectTheEntryInMusic());
+            ASSERT_NO_FATAL_FAILURE (selectTheFirstEntryInMusic (*run, *layout));
             run->screenshot (juce::String ("program-non-regular-drop-selected-") + c.what);
-            ASSERT_TRUE (run->drag (layout->userTreeRow (firstInMusicRow).getCentre(),
+            ASSERT_TRUE (run->drag (layout->userTreeRow (userTreeFirstInMusicRow).getCentre(),
                                     layout->pad (padTried).getCentre()));
             break;
         case HandRoad::previewInTree:
-            ASSERT_NO_FATAL_FAILURE (selectTheEntryInMusic());
+            ASSERT_NO_FATAL_FAILURE (selectTheFirstEntryInMusic (*run, *layout));
             ASSERT_TRUE (run->key ("space"));
             break;
     }
@@ -146,8 +122,10 @@ TEST_P (NonRegularDrop, NothingHangsAndNothingIsImported)
     // A drop taken gives the SLOT table the keys, on the message thread before the file is
     // looked at: the selected SLOT A shows so.
     if (c.reachesThePad)
+    {
         EXPECT_TRUE (waitForSlotRowLook (*run, *layout, 0, RowLook::focused))
             << "the drop never reached the pad: " << describeSlotRows (*run, *layout);
+    }
 
     run->screenshot (juce::String ("program-non-regular-drop-after-") + c.what);
     ASSERT_NO_FATAL_FAILURE (clickBankRow (1));

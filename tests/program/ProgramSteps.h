@@ -765,6 +765,30 @@ inline RowLook rowLookOnScreen (const ProgramRun& run, juce::Rectangle<int> row)
     return rowLookOf (captureInMainWindow (run, row));
 }
 
+/** The user tree's rows at a start: "Pinned Folders", "Music", "Desktop", "/"; once Music is
+    open, its first entry lies where "Desktop" was. */
+inline constexpr int userTreeMusicRow = 1, userTreeFirstInMusicRow = 2;
+
+/** Opens Music in the tree with a click and the Right key, as a hand does, and waits until its
+    first entry shows in the row below it and is selected by a click. */
+inline void selectTheFirstEntryInMusic (ProgramRun& run, WindowLayout& layout)
+{
+    const auto row = [&] (int r) { return layout.userTreeRow (r); };
+    ASSERT_TRUE (run.click (row (userTreeMusicRow).getCentre()));
+    ASSERT_TRUE (
+        run.waitUntil ([&] { return rowLookOnScreen (run, row (userTreeMusicRow)) != RowLook::unselected; }))
+        << "the Music row never showed selected";
+    const auto before = captureInMainWindow (run, row (userTreeFirstInMusicRow));
+    ASSERT_TRUE (run.key ("Right"));
+    ASSERT_TRUE (run.waitUntil (
+        [&] { return differingShare (captureInMainWindow (run, row (userTreeFirstInMusicRow)), before) > 0.01; }))
+        << "Music never opened, or its entry never showed";
+    ASSERT_TRUE (run.click (row (userTreeFirstInMusicRow).getCentre()));
+    ASSERT_TRUE (run.waitUntil (
+        [&] { return rowLookOnScreen (run, row (userTreeFirstInMusicRow)) != RowLook::unselected; }))
+        << "the entry in Music never showed selected";
+}
+
 /** Moves the mouse where it lights up nothing, so that a capture shows a control as it is. */
 inline StepResult restMouse (ProgramRun& run, WindowLayout& layout)
 {
