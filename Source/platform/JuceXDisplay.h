@@ -29,4 +29,10 @@ inline ::Display* displayOfJuce()
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+
+/** The X window of a JUCE window, or 0 while it has none. */
+inline ::Window xWindowOf (const juce::ComponentPeer& peer)
+{
+    return (::Window) (juce::pointer_sized_uint)peer.getNativeHandle();
+}
 } // namespace platform

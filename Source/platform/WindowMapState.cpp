@@ -8,7 +8,7 @@ bool isViewable (const juce::ComponentPeer& peer)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* display = displayOfJuce();
-    const auto window = (::Window) (juce::pointer_sized_uint)peer.getNativeHandle();
+    const auto window = xWindowOf (peer);
 
     if (display == nullptr || window == 0)
         return false;

@@ -10,7 +10,7 @@ bool holdsInputFocus (const juce::ComponentPeer& peer)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* display = displayOfJuce();
-    const auto window = (::Window) (juce::pointer_sized_uint)peer.getNativeHandle();
+    const auto window = xWindowOf (peer);
 
     if (display == nullptr || window == 0)
         return false;
@@ -25,14 +25,14 @@ bool holdsInputFocus (const juce::ComponentPeer& peer)
 
 void makeTransientFor (const juce::ComponentPeer& dialog, const juce::ComponentPeer& owner)
 {
-    makeTransientFor (dialog, (unsigned long)(juce::pointer_sized_uint)owner.getNativeHandle());
+    makeTransientFor (dialog, (unsigned long)xWindowOf (owner));
 }
 
 void makeTransientFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* display = displayOfJuce();
-    const auto dialogWindow = (::Window) (juce::pointer_sized_uint)dialog.getNativeHandle();
+    const auto dialogWindow = xWindowOf (dialog);
 
     if (display == nullptr || dialogWindow == 0 || ownerWindow == 0 || dialogWindow == ownerWindow)
         return;
@@ -46,7 +46,7 @@ void makeModalFor (const juce::ComponentPeer& dialog, unsigned long ownerWindow)
     makeTransientFor (dialog, ownerWindow);
 
     auto* display = displayOfJuce();
-    const auto dialogWindow = (::Window) (juce::pointer_sized_uint)dialog.getNativeHandle();
+    const auto dialogWindow = xWindowOf (dialog);
 
     if (display == nullptr || dialogWindow == 0 || ownerWindow == 0 || dialogWindow == ownerWindow)
         return;
