@@ -10,6 +10,7 @@
 #include "common/reader/qm/FFmpegLoad.h"
 #include "common/updater/Updater.h"
 #include "common/usage/UsageLogger.h"
+#include "platform/BuiltPlaceKeeper.h"
 #include "platform/WindowAttention.h"
 #include "vantor/FileOperations.h"
 #include "vantor/dataset/WyxBankCollection.h"
@@ -169,7 +170,7 @@ void DunmoorApplication::showMainWindow()
 {
     if (mainWindow == nullptr)
         return;
-    mainWindow->setVisible (true);
+    platform::showAtBuiltPlace (*mainWindow);
     if (std::exchange (attentionWanted, false))
         bringMainWindowToFront();
 

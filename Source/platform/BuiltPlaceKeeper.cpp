@@ -232,4 +232,32 @@ void keepBuiltPlace (juce::Component& dialog)
     JUCE_ASSERT_MESSAGE_THREAD
     BuiltPlaces::get().keep (dialog);
 }
+
+void showAtBuiltPlace (juce::Component& window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* display = displayOfJuce();
+    auto* peer = window.getPeer();
+
+    if (display != nullptr && peer != nullptr && !window.isVisible())
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto handle = xWindowOf (*peer);
+
+        if (auto* hints = XAllocSizeHints())
+        {
+            // The size limits JUCE gave stay; the place is the window's own, where JUCE put it.
+            long supplied = 0;
+
+            if (XGetWMNormalHints (display, handle, hints, &supplied) == 0)
+                hints->flags = 0;
+
+            hints->flags |= USPosition | PPosition;
+            XSetWMNormalHints (display, handle, hints);
+            XFree (hints);
+        }
+    }
+
+    window.setVisible (true);
+}
 } // namespace platform

@@ -31,4 +31,17 @@ namespace platform
     window kept already, or for one X has shown, changes nothing. The window is let go when it is
     deleted. Message thread. */
 void keepBuiltPlace (juce::Component& dialog);
+
+/** Shows a window that has waited on the desktop, hidden, at the place the program put it (the
+    main window, hidden behind the splash), telling the window manager that the place is meant.
+
+    JUCE tells X a window's place when it sets its bounds, but each configure event it handles
+    replaces that hint with the window's size limits: a window mapped after one leaves its place to
+    the window manager's own rule. Openbox's puts a new window where it covers the least of those
+    shown; the main window, mapped while the splash still shows, went to the screen's corner, and
+    JUCE then took the corner as the window's place at one start in a few (more on a busy
+    machine). The hint is given again just before the window is mapped.
+
+    A window shown already, or one with no window of its own, is only made visible. Message thread. */
+void showAtBuiltPlace (juce::Component& window);
 } // namespace platform
