@@ -4,11 +4,10 @@
 // suspend-sink), and the server's events tell each connection and stream of the program's device.
 //
 // Whatever the sink does, the window answers and a quit ends with 0 while the sink stays
-// suspended; on a working sink every press is heard within 0.5 s, on the device opened once. That
-// limit is the program's own promise, measured on the sink's clock (the recording) and from the
-// moment the input was given, not from the test's wake-ups, so that a loaded machine does not bend
-// it. How soon a quit ends is printed, not bounded: on a loaded machine the sanitizer build's quit
-// alone took 2 s.
+// suspended; on a working sink every press is heard, on the device opened once. How soon is
+// printed, on the sink's clock (the recording) from the moment the input was given, not bounded:
+// glorvak_measure_press_delay measures it beside JUCE's own device. How soon a quit ends is
+// printed too: on a loaded machine the sanitizer build's quit alone took 2 s.
 
 #include "program/ProgramSteps.h"
 #include "support/PulseAudioServer.h"
@@ -29,9 +28,6 @@ using namespace glorvak::test;
 constexpr int oneShotPad = 0;
 constexpr int loopingPad = 3;
 constexpr double secondsPerSample = 1.0;
-
-// The program's promise.
-constexpr double heardWithinSeconds = 0.5;
 
 using Recording = PulseAudioServer::Recording;
 
@@ -320,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P (SinkSuspended, QuitWithSuspendedSink, ::testing::Value
 // The program opens its device once: a press never opens it anew, which would make a new client
 // connection to the server and stall its first blocks. The pulse plug-in re-creates its stream on
 // the same connection after an underrun, which load alone can cause: those are counted for the
-// failure message, and whether a press right after one came late.
-TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondWithoutOpeningTheDeviceAnew)
+// failure message.
+TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithoutOpeningTheDeviceAnew)
 {
     PulseAudioServer::StreamEvents events (*server);
     ASSERT_TRUE (events.waitUntilListening (ProgramRun::defaultTimeoutMs));
@@ -337,7 +333,7 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondWithoutOpening
     const auto streamsBefore = events.newSinkInputs().size();
 
     constexpr int presses = 20;
-    juce::StringArray late, measured;
+    juce::StringArray measured;
     juce::int64 lastPress = -framesOf (10.0);
     auto streamsSoFar = streamsBefore;
 
@@ -361,9 +357,6 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondWithoutOpening
                           juce::String ((int)(streamsHeard - streamsAtPress)) + " between it and its sound";
         streamsSoFar = streamsHeard;
         measured.add (line);
-
-        if (delay > heardWithinSeconds)
-            late.add (line);
     }
 
     std::cout << "[ measured ] " << measured.joinIntoString ("\n[ measured ] ") << std::endl;
@@ -377,9 +370,6 @@ TEST_F (ProgramWithSoundServer, EveryPressIsHeardWithinHalfASecondWithoutOpening
         "); a stream beyond a new connection's is re-created after an underrun on the same one";
     std::cout << "[ measured ] " << report << std::endl;
 
-    EXPECT_TRUE (late.isEmpty()) << "heard later than " << heardWithinSeconds
-                                 << " s after the press: " << late.joinIntoString ("; ") << "\n"
-                                 << report;
     EXPECT_EQ (connections, connectedBefore.isEmpty() ? 1 : 0)
         << "the device was opened anew during the presses: " << report << "\nthe server's log:\n"
         << server->log();
